@@ -12,25 +12,32 @@
 //    and on 1 one more; only the prompts written before the read that failed;
 //  - at a terminal, a newline alone on the diagnostics once a line ends at
 //    the end of the input rather than at a newline, and no other empty line;
-//  - no control character from the input in the diagnostics, and no
-//    diagnostics line wider than 80 columns, whatever was given;
-//  - from a script, a UTF-8 byte-order mark at the start is skipped, and
-//    the diagnostics name UTF-16 exactly when the input starts with its
-//    mark, or when a word is refused and the input starts with a text byte
-//    and a null byte, in either order;
+//  - no control character, C1 byte or character that shows nothing from
+//    the input in the diagnostics, and no diagnostics line wider than 80
+//    columns, whatever was given;
+//  - from a script, a UTF-8 byte-order mark where the count begins is
+//    skipped, and the diagnostics name UTF-16 exactly when the input starts
+//    with its mark, or when a word is refused and the input starts with a
+//    text byte and a null byte, in either order;
 //  - from a script, any other word refused is quoted from where extraction
-//    began on it, with the reason its first 32 bytes give.
+//    began on it, each character shown, with the reason its first 32 bytes
+//    give, or "not a whole number" for a last answer that went on after its
+//    digits; the input is left at the word's first byte (a count above the
+//    capacity's too), or after the last answer.
 // The expectations come from a parser of its own here, not from the dialogue.
 
 #include "dialogue.hpp"
+#include "dialogue_parts.hpp"
 #include "exchange_sort.hpp"
 #include "expected_output.hpp"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <iomanip>
 #include <iostream>
 #include <limits>
 #include <numeric>
@@ -47,6 +54,7 @@ constexpr std::string_view program_name = "array-sort: ";
 constexpr std::size_t screen_width = 80;
 constexpr std::int64_t decimal = 10;
 constexpr std::int64_t past_range = std::int64_t{1} << 32; // beyond any 32-bit magnitude
+constexpr std::string_view utf8_mark = "\xef\xbb\xbf";
 
 void require(bool promise, const char* what)
 {
@@ -66,16 +74,23 @@ bool is_digit(char c)
     return c >= '0' && c <= '9';
 }
 
-// What reading one integer from `rest` by formatted extraction gives: skip
-// white space, take an optional sign and the longest run of digits, and leave
-// the rest. Returns false when there is no integer in range to take; `word`
-// is then what is refused, up to the next white space.
-bool take_integer(std::string_view& rest, std::int32_t& value, bool& ended, std::string_view& word)
+void skip_space(std::string_view& rest)
 {
     while (!rest.empty() && is_space(rest.front())) {
         rest.remove_prefix(1);
     }
+}
+
+// What reading one integer from `rest` by formatted extraction gives: skip
+// white space, take an optional sign and the longest run of digits, and leave
+// the rest. Returns false when there is no integer in range to take. `word`
+// is the answer's word: from where it begins up to the next white space.
+bool take_integer(std::string_view& rest, std::int32_t& value, bool& ended, std::string_view& word)
+{
+    skip_space(rest);
     ended = rest.empty();
+    word = rest.substr(
+        0, static_cast<std::size_t>(std::find_if(rest.begin(), rest.end(), is_space) - rest.begin()));
     std::size_t sign = 0;
     if (!rest.empty() && (rest.front() == '+' || rest.front() == '-')) {
         sign = 1;
@@ -93,9 +108,13 @@ bool take_integer(std::string_view& rest, std::int32_t& value, bool& ended, std:
             return true;
         }
     }
-    word = rest.substr(
-        0, static_cast<std::size_t>(std::find_if(rest.begin(), rest.end(), is_space) - rest.begin()));
     return false;
+}
+
+// Whether the last answer ends where `rest` begins, just after its digits.
+bool ends_last_answer(std::string_view rest)
+{
+    return rest.empty() || is_space(rest.front()) || rest.front() == '\x1a' || rest.starts_with(utf8_mark);
 }
 
 // Parses line 8 of the output: tab, number, tab, number, ...
@@ -125,6 +144,8 @@ struct Prediction {
     std::ptrdiff_t left = 0;       // lines whose words after the last number were left
     bool utf16 = false;            // a script's input in UTF-16, refused as such
     std::string_view word;         // a word refused from a script, else empty
+    bool glued = false;            // the word is a last answer that did not end with its digits
+    std::size_t position = 0;      // where a script's input is left
     std::int32_t T = 0;
     std::vector<std::int32_t> given;
     int status = 1;
@@ -142,29 +163,44 @@ bool starts_as_utf16(std::string_view input)
 }
 
 // A script's answers: integers by formatted extraction, after a UTF-8
-// byte-order mark, up to the first that cannot be used. (Part of a mark, or
-// a byte of a UTF-16 one, is no number either.)
+// byte-order mark where the count begins, up to the first that cannot be
+// used. (Part of a mark, or a byte of a UTF-16 one, is no number either.)
 Prediction predict(std::string_view input)
 {
     Prediction p;
     std::string_view rest = input;
+    const auto at = [&](std::string_view where) {
+        return static_cast<std::size_t>(where.data() - input.data());
+    };
     if (rest.starts_with("\xff\xfe") || rest.starts_with("\xfe\xff")) {
         p.utf16 = true;
+        p.position = 2;
         return p;
     }
-    if (rest.starts_with("\xef\xbb\xbf")) {
-        rest.remove_prefix(3);
+    skip_space(rest);
+    if (rest.starts_with(utf8_mark)) {
+        rest.remove_prefix(utf8_mark.size());
     }
-    // A word refused (not the end of the input) may be UTF-16's.
+    // A word refused (not the end of the input) may be UTF-16's; it is left
+    // at its first byte.
     const auto refused = [&] {
-        p.utf16 = !p.word.empty() && starts_as_utf16(input);
+        p.utf16 = !p.ended && starts_as_utf16(input);
+        p.position = p.ended ? input.size() : at(p.word);
         return p;
     };
     if (!take_integer(rest, p.T, p.ended, p.word)) {
         return refused();
     }
     if (p.T > capacity) {
+        p.position = at(p.word);
+        p.word = {}; // not quoted
         return p;
+    }
+    // The last answer, a count of 0 or below or number T, is refused whole
+    // where its word goes on after its digits.
+    p.glued = p.T <= 0 && !ends_last_answer(rest);
+    if (p.glued) {
+        return refused();
     }
     p.count_ok = true;
     while (std::ssize(p.given) < p.T) {
@@ -172,9 +208,14 @@ Prediction predict(std::string_view input)
         if (!take_integer(rest, n, p.ended, p.word)) {
             return refused();
         }
+        p.glued = std::ssize(p.given) + 1 == p.T && !ends_last_answer(rest);
+        if (p.glued) {
+            return refused();
+        }
         p.given.push_back(n);
     }
     p.status = 0;
+    p.position = at(rest);
     return p;
 }
 
@@ -276,26 +317,94 @@ bool is_control(char c)
     return (c >= '\0' && c < ' ') || c == '\x7f';
 }
 
-// `text` as the diagnostics show it: a control character in caret notation.
-std::string caret_form(std::string_view text)
+// RFC 3629's table of well-formed UTF-8: for each range of lead bytes, the
+// size of its characters and the range of their second byte; any other byte
+// after the lead is from 0x80 to 0xBF and holds 6 bits of the code point.
+struct Sequence {
+    unsigned char lead_low, lead_high;
+    std::size_t size;
+    unsigned char second_low, second_high;
+};
+constexpr std::array<Sequence, 8> utf8_table = {{{0xc2, 0xdf, 2, 0x80, 0xbf},
+                                                 {0xe0, 0xe0, 3, 0xa0, 0xbf},
+                                                 {0xe1, 0xec, 3, 0x80, 0xbf},
+                                                 {0xed, 0xed, 3, 0x80, 0x9f},
+                                                 {0xee, 0xef, 3, 0x80, 0xbf},
+                                                 {0xf0, 0xf0, 4, 0x90, 0xbf},
+                                                 {0xf1, 0xf3, 4, 0x80, 0xbf},
+                                                 {0xf4, 0xf4, 4, 0x80, 0x8f}}};
+constexpr unsigned char tail_low = 0x80;
+constexpr unsigned char tail_high = 0xbf;
+constexpr unsigned int tail_bits = 0x3f;
+constexpr unsigned int tail_bits_count = 6;
+constexpr unsigned int lead_bits = 0x7f; // less those that the size takes
+
+// The size of the well-formed UTF-8 character that starts `text`, and its
+// code point; 0 where none starts there.
+std::size_t utf8_character(std::string_view text, char32_t& code)
+{
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const auto* s = std::find_if(utf8_table.begin(), utf8_table.end(), [&](const Sequence& q) {
+        return byte(0) >= q.lead_low && byte(0) <= q.lead_high;
+    });
+    if (s == utf8_table.end() || text.size() < s->size || byte(1) < s->second_low ||
+        byte(1) > s->second_high) {
+        return 0;
+    }
+    code = byte(0) & (lead_bits >> s->size);
+    for (std::size_t i = 1; i < s->size; ++i) {
+        if (byte(i) < tail_low || byte(i) > tail_high) {
+            return 0;
+        }
+        code = code << tail_bits_count | (byte(i) & tail_bits);
+    }
+    return s->size;
+}
+
+// `value` in at least `digits` upper-case hex digits, within <`prefix` and >.
+std::string in_hex(std::string_view prefix, char32_t value, int digits)
+{
+    std::ostringstream s;
+    s << '<' << prefix << std::uppercase << std::hex << std::setw(digits) << std::setfill('0')
+      << static_cast<std::uint32_t>(value) << '>';
+    return s.str();
+}
+
+// `text` as the diagnostics show it, a piece for each character: a control
+// character in caret notation, a byte from 0x80 to 0x9F outside any UTF-8
+// character as <9B>, a character that shows nothing as <U+FEFF>.
+std::vector<std::string> shown_pieces(std::string_view text)
 {
     constexpr char caret_bit = 0x40;
-    std::string shown;
-    for (const char c : text) {
-        shown += is_control(c) ? std::string{'^', static_cast<char>(c ^ caret_bit)} : std::string{c};
+    constexpr unsigned char c1_last = 0x9f;
+    std::vector<std::string> pieces;
+    for (std::size_t at = 0, size = 0; at < text.size(); at += std::max<std::size_t>(size, 1)) {
+        char32_t code = 0;
+        size = utf8_character(text.substr(at), code);
+        const auto c = static_cast<unsigned char>(text[at]);
+        if (size > 0) {
+            pieces.push_back(array_sort::dialogue_parts::named_by_code_point(code)
+                                 ? in_hex("U+", code, 4)
+                                 : std::string(text.substr(at, size)));
+        } else if (is_control(text[at])) {
+            pieces.push_back({'^', static_cast<char>(text[at] ^ caret_bit)});
+        } else {
+            pieces.push_back(c >= tail_low && c <= c1_last ? in_hex("", c, 2) : std::string(1, text[at]));
+        }
     }
-    return shown;
+    return pieces;
 }
 
 // Whether `line` reports the word refused from a script: what the answer was
-// to be, the word from its first byte, whole or cut short with "...", and
-// the reason that its first 32 bytes give.
+// to be, the word from its first byte, whole or cut short with "..." after
+// whole characters, and the reason that its first 32 bytes give.
 bool quotes_word(std::string_view line, const Prediction& p)
 {
     constexpr std::size_t judged = 32;
     const std::string_view head = p.word.substr(0, judged);
     const std::size_t sign = head.starts_with('+') || head.starts_with('-') ? 1 : 0;
-    const bool digits = head.size() > sign && std::all_of(head.begin() + sign, head.end(), is_digit);
+    const bool digits =
+        !p.glued && head.size() > sign && std::all_of(head.begin() + sign, head.end(), is_digit);
     const std::string reason = !digits               ? "not a whole number"
                                : head.front() == '-' ? "too small"
                                                      : "too large";
@@ -307,10 +416,15 @@ bool quotes_word(std::string_view line, const Prediction& p)
         return false;
     }
     const std::string_view quoted = line.substr(before.size(), line.size() - before.size() - after.size());
-    const std::string whole = caret_form(p.word);
-    const std::string_view cut = quoted.substr(0, quoted.size() - std::min<std::size_t>(3, quoted.size()));
-    return quoted == whole ||
-           (quoted.ends_with("...") && cut.size() < whole.size() && whole.starts_with(cut));
+    const std::vector<std::string> pieces = shown_pieces(p.word);
+    std::string shown;
+    for (const std::string& piece : pieces) {
+        if (quoted == shown + "...") {
+            return true;
+        }
+        shown += piece;
+    }
+    return quoted == shown;
 }
 
 // Runs the dialogue on `input` and checks it against the prediction.
@@ -323,13 +437,13 @@ void check(const std::string& input, bool at_terminal)
     const std::string output = out.str();
     const std::string diagnostics = err.str();
     const Prediction p = at_terminal ? predict_lines(input) : predict(input);
+    require(at_terminal || in.rdbuf()->pubseekoff(0, std::ios_base::cur, std::ios_base::in) ==
+                               static_cast<std::streamoff>(p.position),
+            "from a script, the input is left after the last answer, or at the word refused");
 
     require(status == 0 || status == 1, "status is 0 or 1");
     require(status == p.status, "status is 1 exactly when the input is refused");
     require(diagnostics.empty() || diagnostics.ends_with('\n'), "diagnostics are whole lines");
-    require(std::none_of(diagnostics.begin(), diagnostics.end(),
-                         [](char c) { return is_control(c) && c != '\n'; }),
-            "the diagnostics carry no control character");
     require(at_terminal || (diagnostics == expected::utf16) == p.utf16,
             "from a script, UTF-16 is named exactly when its mark or a text byte and a null byte start it");
     std::ptrdiff_t messages = 0;
@@ -342,6 +456,9 @@ void check(const std::string& input, bool at_terminal)
             continue;
         }
         require(line.starts_with(program_name), "diagnostics start with the program's name");
+        const std::vector<std::string> pieces = shown_pieces(line);
+        require(std::accumulate(pieces.begin(), pieces.end(), std::string()) == line,
+                "the diagnostics hold no control character, no C1 byte and no character that shows nothing");
         require(line.size() <= screen_width, "every diagnostics line fits 80 columns");
         const std::string_view said = line.substr(program_name.size());
         const bool second_line =

@@ -56,33 +56,68 @@ traits::int_type take(ScriptInput& s)
     return s.buffer.snextc();
 }
 
-// Takes the rest of a word that is no number, `c` on, up to white space or
-// the end of the input, after the bytes of it in `word`. Returns why the
-// word was refused.
+// What is read of a word once it is known to be refused: as much as a
+// message shows, and one byte more to know whether it goes on.
+constexpr std::size_t read_of_refused = dialogue_parts::longest_word + 1;
+
+// The byte-order mark that Windows editors write at the start of a UTF-8
+// file, and so where such files are joined.
+constexpr std::string_view utf8_mark = "\xef\xbb\xbf";
+
+bool is_end(traits::int_type c)
+{
+    return traits::eq_int_type(c, traits::eof());
+}
+
+// Skips white space; returns the byte after it.
+traits::int_type skip_space(ScriptInput& s)
+{
+    auto c = s.buffer.sgetc();
+    while (is_space(c)) {
+        c = take(s);
+    }
+    return c;
+}
+
+// Takes the rest of a word that is no number, `c` on, after the bytes of it
+// in `word`: up to white space or the end of the input, or as much as a
+// message needs. Returns why the word was refused.
 Reason take_refused_word(ScriptInput& s, traits::int_type c, Excerpt& word)
 {
-    for (; !traits::eq_int_type(c, traits::eof()) && !is_space(c); c = take(s)) {
+    for (; word.size < read_of_refused && !is_end(c) && !is_space(c); c = take(s)) {
         append(word, traits::to_char_type(c));
     }
     return refused_reason(word);
 }
 
+// Takes the bytes at the cursor, `c` on, into `word` for as long as they
+// match `mark`, leaving `c` the byte after them. Returns whether all of the
+// mark matched.
+bool take_mark(ScriptInput& s, std::string_view mark, traits::int_type& c, Excerpt& word)
+{
+    std::size_t matched = 0;
+    for (; matched < mark.size() && traits::eq_int_type(c, traits::to_int_type(mark[matched])); ++matched) {
+        append(word, mark[matched]);
+        c = take(s);
+    }
+    return matched == mark.size();
+}
+
 // Reads one integer as formatted extraction does: skips white space, then
-// takes an optional sign and every digit after it, and leaves the byte after
-// them. Returns why no value was read, if none was: the end of the input, or
-// a word that is not a number in range, which is then taken whole into
-// `word`. On a read that failed, the stream is bad.
+// takes an optional sign and every digit after it, and leaves the byte
+// after them. Returns why no value was read, if none was: the end of the
+// input, or a word that is not a number in range. `word` holds what was
+// taken of the answer: its sign and digits, and of a refused word as much as
+// a message needs. On a read that failed, the stream is bad.
 Refusal read_integer(ScriptInput& s, std::int32_t& value, Excerpt& word)
 {
     // The magnitude, held at `beyond` once it is past any 32-bit value.
     constexpr std::int64_t largest = std::numeric_limits<std::int32_t>::max();
     constexpr std::int64_t beyond = std::int64_t{1} << 32;
     constexpr std::int64_t base = 10;
-    auto c = s.buffer.sgetc();
-    while (is_space(c)) {
-        c = take(s);
-    }
-    if (traits::eq_int_type(c, traits::eof())) {
+    word = Excerpt{};
+    auto c = skip_space(s);
+    if (is_end(c)) {
         return Reason::input_ended;
     }
     const bool negative = c == '-';
@@ -90,48 +125,68 @@ Refusal read_integer(ScriptInput& s, std::int32_t& value, Excerpt& word)
         append(word, traits::to_char_type(c));
         c = take(s);
     }
+    // Digits are taken while they can still make a number in range (zeros
+    // without end), and from then on as the rest of a refused word.
+    const std::int64_t limit = largest + (negative ? 1 : 0);
     bool digits = false;
     std::int64_t magnitude = 0;
-    for (; is_digit(c); c = take(s)) {
+    for (; is_digit(c) && (magnitude <= limit || word.size < read_of_refused); c = take(s)) {
         append(word, traits::to_char_type(c));
         magnitude = std::min(magnitude * base + (c - '0'), beyond);
         digits = true;
     }
     // A read that failed on the way, even after the last digit, leaves no
     // value, as it leaves none to extraction.
-    if (digits && magnitude <= largest + (negative ? 1 : 0) && !s.in.bad()) {
-        value = static_cast<std::int32_t>(negative ? -magnitude : magnitude);
-        word = Excerpt{};
-        return std::nullopt;
-    }
-    return take_refused_word(s, c, word);
-}
-
-// Skips the UTF-8 byte-order mark that some Windows editors write at the
-// start of a file. Returns why the input cannot be read if it starts with a
-// UTF-16 mark; part of a mark starts a word that is no number.
-Refusal skip_byte_order_mark(ScriptInput& s, Excerpt& word)
-{
-    // UTF-8's mark, then UTF-16's little-endian and big-endian ones.
-    constexpr std::array<std::string_view, 3> marks = {"\xef\xbb\xbf", "\xff\xfe", "\xfe\xff"};
-    auto c = s.buffer.sgetc();
-    const auto* mark = std::find_if(marks.begin(), marks.end(), [&](std::string_view m) {
-        return traits::eq_int_type(c, traits::to_int_type(m.front()));
-    });
-    if (mark == marks.end()) {
-        return std::nullopt;
-    }
-    std::size_t matched = 0;
-    for (; matched < mark->size() && traits::eq_int_type(c, traits::to_int_type((*mark)[matched]));
-         ++matched) {
-        append(word, (*mark)[matched]);
-        c = take(s);
-    }
-    if (matched < mark->size()) {
+    if (!digits || magnitude > limit || s.in.bad()) {
         return take_refused_word(s, c, word);
     }
-    word = Excerpt{}; // a mark is no word
-    return mark == marks.begin() ? Refusal() : Reason::utf16;
+    value = static_cast<std::int32_t>(negative ? -magnitude : magnitude);
+    return std::nullopt;
+}
+
+// The last answer of a run, just read into `word`, must end where its digits
+// do: at white space, Ctrl-Z (which some Windows tools write after a file's
+// last byte), a UTF-8 byte-order mark (where files are joined) or the end of
+// the input, none of which is taken. Anything else goes on the word, and
+// refuses it.
+Refusal end_last_answer(ScriptInput& s, Excerpt& word)
+{
+    constexpr char ctrl_z = '\x1a';
+    auto c = s.buffer.sgetc();
+    if (is_end(c) || is_space(c) || c == ctrl_z) {
+        return std::nullopt;
+    }
+    if (take_mark(s, utf8_mark, c, word)) {
+        s.buffer.pubseekoff(-static_cast<std::streamoff>(utf8_mark.size()), std::ios_base::cur,
+                            std::ios_base::in);
+        return std::nullopt;
+    }
+    take_refused_word(s, c, word);
+    return Reason::not_a_number;
+}
+
+// Skips the white space where the count begins and one UTF-8 byte-order
+// mark there, with which Windows editors start a file. Returns why the input
+// cannot be read if it starts with a UTF-16 mark; part of a mark starts a
+// word that is no number.
+Refusal skip_byte_order_mark(ScriptInput& s, Excerpt& word)
+{
+    // UTF-16's little-endian and big-endian marks, at the input's first
+    // bytes alone.
+    constexpr std::array<std::string_view, 2> utf16_marks = {"\xff\xfe", "\xfe\xff"};
+    auto c = s.buffer.sgetc();
+    const auto* utf16 = std::find_if(utf16_marks.begin(), utf16_marks.end(), [&](std::string_view m) {
+        return traits::eq_int_type(c, traits::to_int_type(m.front()));
+    });
+    if (utf16 == utf16_marks.end()) {
+        c = skip_space(s);
+    }
+    const std::string_view mark = utf16 == utf16_marks.end() ? utf8_mark : *utf16;
+    if (take_mark(s, mark, c, word)) {
+        word = Excerpt{}; // a mark is no word
+        return mark == utf8_mark ? Refusal() : Reason::utf16;
+    }
+    return word.size > 0 ? Refusal(take_refused_word(s, c, word)) : Refusal();
 }
 
 // Whether the input starts as text in UTF-16 does, with no mark: a text byte
@@ -148,12 +203,13 @@ bool starts_as_utf16(const ScriptInput& s)
 }
 
 // Reports, from a script, why the count (or number k of T) was not taken,
-// and gives a refused word back to the input, so that the next reader of a
-// shared file meets it whole. Returns 1.
+// and gives its word back to the input, so that the next reader of a shared
+// file meets it whole. Returns 1.
 int stop(ScriptInput& s, std::ostream& err, Reason why, const Excerpt& word, bool count, std::int32_t k,
          std::int32_t T)
 {
     if (word.size > 0) {
+        // (A count above the capacity starts with a digit: never as UTF-16.)
         if (starts_as_utf16(s)) {
             why = Reason::utf16;
         }
@@ -178,11 +234,12 @@ int stop(ScriptInput& s, std::ostream& err, Reason why, const Excerpt& word, boo
 
 // The answers of a script: the count and the numbers by formatted
 // extraction, after a byte-order mark if there is one, stopping at the first
-// that cannot be used. A read that failed is the caller's to report.
+// that cannot be used. The last answer (number T, or a count of 0 or below)
+// must end where its digits do. A read that failed is the caller's to report.
 int read_answers(std::istream& in, std::ostream& out, std::ostream& err, Numbers& ARRAY_Size, std::int32_t& T)
 {
     ScriptInput s{in, *in.rdbuf()};
-    Excerpt word;   // a word refused
+    Excerpt word;   // the answer's word
     flush_tied(in); // as extraction does before it reads
     Refusal why = skip_byte_order_mark(s, word);
     if (!why) {
@@ -191,12 +248,18 @@ int read_answers(std::istream& in, std::ostream& out, std::ostream& err, Numbers
     if (!why && T > capacity) {
         why = Reason::above_maximum;
     }
+    if (!why && T <= 0) {
+        why = end_last_answer(s, word);
+    }
     if (why) {
         return in.bad() ? 1 : stop(s, err, *why, word, true, 0, T);
     }
     out << "Please Enter The Numbers " << std::endl; // flushed: nothing more is written while they are read
     for (std::int32_t i = 0; i < T; ++i) {
         why = read_integer(s, ARRAY_Size[static_cast<std::size_t>(i)], word);
+        if (!why && i + 1 == T) {
+            why = end_last_answer(s, word);
+        }
         if (why) {
             return in.bad() ? 1 : stop(s, err, *why, word, false, i + 1, T);
         }

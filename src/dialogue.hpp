@@ -11,8 +11,11 @@ namespace array_sort {
 //
 // From a script, the count and the numbers are read by formatted extraction,
 // and the first answer that cannot be used gets one line on `err` and stops
-// the dialogue, before anything more is written to `out`. That line quotes a
-// word refused, which is given back: `in`'s position is moved back to its
+// the dialogue, before anything more is written to `out`. The last answer
+// (number T, or a count of 0 or below) must end with its digits: at white
+// space, Ctrl-Z, a UTF-8 byte-order mark or the end of the input. A word
+// refused is read no further than its message needs, quoted, and given back
+// (so is a count above the capacity): `in`'s position is moved back to its
 // first byte, where the stream can move.
 //
 // `at_terminal` is for a person typing: the answers are taken a line at a

@@ -35,8 +35,8 @@ using Refusal = std::optional<Reason>;
 inline constexpr std::string_view program_name = "array-sort: ";
 
 // The columns of the screen that every line of a message fits in, counting
-// a byte as one column (bytes from 0x80 up are never wider on the screen)
-// and a control character, shown as ^ and a letter, as two.
+// each byte written as one column (bytes from 0x80 up are never wider on
+// the screen): a control character, written as ^ and a letter, takes two.
 inline constexpr std::size_t screen_width = 80;
 
 // The longest word that can be one number at a terminal, and the most of a
@@ -72,9 +72,17 @@ Refusal whole_number(const Excerpt& word, std::int32_t& value);
 // digits (extraction takes any number of digits), else not a whole number.
 Reason refused_reason(const Excerpt& word);
 
+// Whether a message writes the character `code` by its code point, as
+// <U+FEFF>: it shows nothing or a blank, or acts on the text around it.
+bool named_by_code_point(char32_t code);
+
 // Writes the excerpt in quotes within `columns` columns, quotes included,
-// as the terminal echoed it and never cut inside a character. Returns the
-// columns written.
+// never cut inside a character. Every character is written so that it shows
+// and acts on nothing: a control character in caret notation (^[ for
+// escape), a byte from 0x80 to 0x9F outside any UTF-8 character in hex
+// (<9B>), and a character that shows nothing, as a blank or that acts on the
+// text around it by its code point (<U+FEFF>); other bytes as they are.
+// Returns the columns written.
 std::size_t write_quoted(std::ostream& out, const Excerpt& e, std::size_t columns);
 
 // Writes the first line of the report on a refused word, without its line

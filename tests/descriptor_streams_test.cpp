@@ -295,6 +295,7 @@ TEST(DescriptorStreams, Table)
          {expected::sorted("\t1\t2")},
          Input::file,
          " rest"},
+        {"a file: its last byte given back", {"1 5\n"}, {expected::sorted("\t5")}, Input::file, "\n"},
         // A console of the program's own (double-clicked) is held open after
         // the run until Enter, whatever ended it; the status is the run's.
         {"own console: the list, then Enter",

@@ -127,7 +127,7 @@ std::vector<expected::Case> utf16_edges()
                         expected::utf16, 1});
     }
     for (const auto& [other, shown] : std::vector<std::pair<char, std::string>>{
-             {'\x08', "^H"}, {'\x0e', "^N"}, {'\x1f', "^_"}, {'\x7f', "^?"}, {'\x80', "\x80"}}) {
+             {'\x08', "^H"}, {'\x0e', "^N"}, {'\x1f', "^_"}, {'\x7f', "^?"}, {'\x80', "<80>"}}) {
         rows.push_back({"another byte and a null byte first", std::string{other, '\0'} + "1 7", two_prompts,
                         "array-sort: count: " + not_a_number(shown + "^@1") + "\n", 1});
     }
@@ -153,6 +153,7 @@ TEST(Dialogue, Table)
     const std::string devanagari_ka = "\xe0\xa4\x95"; // U+0915, three bytes in UTF-8
     const std::string smiley = "\xf0\x9f\x98\x80";    // U+1F600, four bytes
     const std::string x25(25, 'x');
+    const std::string mark = "\xef\xbb\xbf"; // UTF-8's byte-order mark
     const std::string invalid_utf8 =
         repeated("\xc3\xa9\x80", 7) + "\xc3\xa9" + repeated("\xf8\x80\x80\x80", 4);
     // A lead byte of four with none of its continuation bytes, where the
@@ -173,7 +174,8 @@ TEST(Dialogue, Table)
         {"leading plus", "+2 +9 -9", expected::sorted("\t-9\t9"), "", 0},
         {"leading zeros", "002 010 -007", expected::sorted("\t-7\t10"), "", 0},
         {"extremes", "3 2147483647 -2147483648 0", expected::sorted("\t-2147483648\t0\t2147483647"), "", 0},
-        {"number glued to text", "2 8 3abc", expected::sorted("\t3\t8"), "", 0},
+        {"last number glued to text", "2 5 1abc", three_prompts, number(2, 2) + not_a_number("1abc") + "\n",
+         1},
 
         // A count that cannot be used.
         {"count above capacity", "101\n", two_prompts, "array-sort: count 101 is above the maximum 100\n", 1},
@@ -229,24 +231,25 @@ TEST(Dialogue, Table)
                      "1 5",
                      7),
          two_prompts, "array-sort: count: " + not_a_number("^@1") + "\n", 1},
+        {"byte-order mark after white space", " \r\n\xef\xbb\xbf\r\n1 5", expected::sorted("\t5"), "", 0},
+        {"byte-order mark where a number is due", "1\n" + mark + "7\n", three_prompts,
+         number(1, 1) + not_a_number("<U+FEFF>7") + "\n", 1},
+        {"a second byte-order mark", mark + mark + "1 5", two_prompts,
+         "array-sort: count: " + not_a_number("<U+FEFF>1") + "\n", 1},
         {"half a UTF-16 mark", "\xfe\xfe", two_prompts,
          "array-sort: count: " + not_a_number("\xfe\xfe") + "\n", 1},
         // UTF-16 without a mark: a text byte and a null byte, in either
         // order, start the input. It is named when an answer is refused.
         {"UTF-16, little-endian, no mark", utf16("3\n1 2 3\n", true), three_prompts, expected::utf16, 1},
         {"UTF-16, big-endian, no mark", utf16("3\n1 2 3\n", false), two_prompts, expected::utf16, 1},
-        {"UTF-16 without a mark, not refused", utf16("0\n", true), expected::sorted(""), "", 0},
+        {"UTF-16 without a mark, the count 0 and a null byte", utf16("0\n", true), two_prompts,
+         expected::utf16, 1},
         {"a null byte, then a byte that is no text", every_byte(), two_prompts,
          "array-sort: count: " + not_a_number("^@^A^B^C^D^E^F^G^H") + "\n", 1},
         {"byte-order mark at a terminal",
          "\xef\xbb\xbf"
          "1\n1\n7\n",
-         expected::sorted("\t7"),
-         "array-sort: count: " +
-             not_a_number("\xef\xbb\xbf"
-                          "1") +
-             again,
-         0, true},
+         expected::sorted("\t7"), "array-sort: count: " + not_a_number("<U+FEFF>1") + again, 0, true},
 
         // A number that cannot be read.
         {"input ends before the first number", "2\n", three_prompts, number(1, 2) + "input ended\n", 1},
@@ -284,6 +287,43 @@ TEST(Dialogue, Table)
          number(1, 1) + not_a_number(std::string(25, 'b') + "\xf0...") + "\n", 1},
         {"last of 100 missing", "100 " + count_up_to(99, 1), three_prompts,
          number(100, 100) + "input ended\n", 1},
+        // The last answer ends where its digits do: at white space, Ctrl-Z,
+        // a byte-order mark or the end of the input. Anything else there
+        // refuses its whole word, as no whole number.
+        {"last number with a fraction", "2\n10 20.5\n", three_prompts,
+         number(2, 2) + not_a_number("20.5") + "\n", 1},
+        {"last number with an exponent", "3\n1 2 10e3\n", three_prompts,
+         number(3, 3) + not_a_number("10e3") + "\n", 1},
+        {"count 0 in hex", "0x10\n", two_prompts, "array-sort: count: " + not_a_number("0x10") + "\n", 1},
+        {"count below 0, then letters", "-5abc", two_prompts,
+         "array-sort: count: " + not_a_number("-5abc") + "\n", 1},
+        {"last number, then a null byte", std::string("1\n7\0", 4), three_prompts,
+         number(1, 1) + not_a_number("7^@") + "\n", 1},
+        {"33 digits of 7, then a letter", "1\n" + std::string(32, '0') + "7x", three_prompts,
+         number(1, 1) + not_a_number(std::string(26, '0') + "...") + "\n", 1},
+        {"Ctrl-Z after the last number", "3\r\n1 2 3\x1a", expected::sorted("\t1\t2\t3"), "", 0},
+        {"a byte-order mark after the last number", "1 5" + mark + "1 7", expected::sorted("\t5"), "", 0},
+        {"part of a byte-order mark after the last number", "1 5" + mark.substr(0, 2) + "1", three_prompts,
+         number(1, 1) + not_a_number("5" + mark.substr(0, 2) + "1") + "\n", 1},
+        // Characters that show nothing or act on the screen are written so
+        // that they show: by code point, or a C1 byte outside UTF-8 in hex.
+        // Ill-formed UTF-8 is a byte at a time.
+        {"characters written by code point", "\xc2\x9b\x9b\xc3\x9b\xe2\x80\x8b\xf3\xa0\x84\x80", two_prompts,
+         "array-sort: count: " + not_a_number("<U+009B><9B>\xc3\x9b<U+200B><U+E0100>") + "\n", 1},
+        {"ill-formed UTF-8", "\xc0\xaf\xed\xa0\x80\xf4\x90\x80\x80\xe2\x80x", two_prompts,
+         "array-sort: count: " + not_a_number("\xc0\xaf\xed\xa0<80>\xf4<90><80><80>\xe2<80>x") + "\n", 1},
+        // Faults once missed: the input's first bytes kept through a sign and
+        // through white space, and a lead byte before another.
+        {"count a sign, then a blank", "+ ", two_prompts, "array-sort: count: " + not_a_number("+") + "\n",
+         1},
+        {"a blank, then a null byte", std::string("1 \0", 3), three_prompts,
+         number(1, 1) + not_a_number("^@") + "\n", 1},
+        {"a blank, a null byte and Ctrl-A", std::string(" \0\x01", 3), two_prompts, expected::utf16, 1},
+        {"a lead byte before another", "1 " + x25 + "\xc3\xc3yyyy", three_prompts,
+         number(1, 1) + not_a_number(x25 + "\xc3...") + "\n", 1},
+        {"a lead byte before another at a terminal", "1\n" + x25 + "\xc3\xc3yyyy\n7\n",
+         expected::sorted("\t7"), number(1, 1) + not_a_number(x25 + "\xc3...") + expected::again_below, 0,
+         true},
 
         // At a terminal, a line is taken whole or not at all; each mistake is named.
         {"typo, then the whole line again", "4\n10 20 3O 40\n10 20 30 40\n",
@@ -305,6 +345,8 @@ TEST(Dialogue, Table)
         {"one character after the last number", "1\n7 4\n", expected::sorted("\t7"),
          "array-sort: not taken, after the last number: \"4\"\n", 0, true},
         {"windows line ends", "2\r\n5 -3\r\n", expected::sorted("\t-3\t5"), "", 0, true},
+        {"a character that shows nothing", "6\xe2\x80\x8b\n0\n", expected::sorted(""),
+         "array-sort: count: " + not_a_number("6<U+200B>") + again, 0, true},
         {"blank lines ignored", "\n \t\n1\n\n7\n", expected::sorted("\t7"), "", 0, true},
         // Ctrl-D twice after part of a line: it ends there, and so does the
         // input; what follows starts on a line of its own, and nothing asks
@@ -381,11 +423,11 @@ TEST(Dialogue, Table)
         {"words cut between characters", "1\n" + repeated(devanagari_ka, 12) + "\n" + invalid_utf8 + "\n7\n",
          expected::sorted("\t7"),
          number(1, 1) + not_a_number(repeated(devanagari_ka, 8) + "...") + expected::again_below +
-             number(1, 1) + not_a_number(invalid_utf8.substr(0, 26) + "...") + expected::again_below,
+             number(1, 1) + not_a_number(repeated("\xc3\xa9<80>", 4) + "\xc3\xa9...") + expected::again_below,
          0, true},
         // Characters of every size whole at the end of the 32 bytes kept
         // (the count has room for them all), and at the edge of the room,
-        // where 0xc0 starts two bytes and 0xf8 none.
+        // where 0xc0 0x80 (overlong) and 0xf8 0x80 are two bytes alone.
         {"characters kept whole at the end of a word and of the room",
          utf8_e(16) + "x\nab" + repeated(devanagari_ka, 10) + "x\n" + repeated(smiley, 8) + "x\n1\nabc" +
              repeated(smiley, 7) + "\n" + x25 + "\xc0\x80yyy\n" + x25 + "\xf8\x80yyy\n7\n",
@@ -394,7 +436,7 @@ TEST(Dialogue, Table)
              "array-sort: count: " + not_a_number("ab" + repeated(devanagari_ka, 10) + "...") +
              expected::again_below + "array-sort: count: " + not_a_number(repeated(smiley, 8) + "...") +
              expected::again_below + number(1, 1) + not_a_number("abc" + repeated(smiley, 5) + "...") +
-             expected::again_below + number(1, 1) + not_a_number(x25 + "...") + expected::again_below +
+             expected::again_below + number(1, 1) + not_a_number(x25 + "\xc0...") + expected::again_below +
              number(1, 1) + not_a_number(x25 + "\xf8...") + expected::again_below,
          0, true},
         // A message's columns count a control character as two: where what

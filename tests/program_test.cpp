@@ -48,7 +48,7 @@ const std::string example_output = expected::sorted("\t-3\t0\t7\t7");
 // first read is sure to have found nothing there; a non-blocking output pipe
 // is full when the program starts. A reset socket fails the read after the
 // input sent (ECONNRESET: the other end closes with data of its own unread).
-enum class Stdin { pipe, nonblocking_pipe, reset_socket, directory, closed, file };
+enum class Stdin { pipe, nonblocking_pipe, reset_socket, directory, dev_zero, closed, file };
 // A pipe with no reader has its reading end closed as the program starts:
 // the prompts, or at the latest the list, find no reader.
 enum class Stdout { pipe, nonblocking_full_pipe, no_reader, dev_full, closed };
@@ -93,7 +93,9 @@ bool connect(posix_spawn_file_actions_t& actions, Stdin from, int channel_end, i
         posix_spawn_file_actions_adddup2(&actions, channel_end, 0);
         return true;
     case Stdin::directory:
-        posix_spawn_file_actions_addopen(&actions, 0, "/", O_RDONLY, 0);
+    case Stdin::dev_zero:
+        posix_spawn_file_actions_addopen(&actions, 0, from == Stdin::directory ? "/" : "/dev/zero", O_RDONLY,
+                                         0);
         break;
     case Stdin::closed:
         posix_spawn_file_actions_addclose(&actions, 0);
@@ -351,6 +353,9 @@ TEST(Program, Table)
         {{"read error after the last digit", "2 1 2", three_prompts,
           "array-sort: read error: Connection reset by peer\n", 1},
          Stdin::reset_socket},
+        {{"null bytes without end: as many read as fit the message", "", two_prompts,
+          "array-sort: count: " + expected::not_a_number("^@^@^@^@^@^@^@^@^@^@^@^@^@^@^@^@^@...") + "\n", 1},
+         Stdin::dev_zero},
         {{"input closed", "", two_prompts, "array-sort: read error: Bad file descriptor\n", 1},
          Stdin::closed},
         {{"output full", "4\n7 -3 7 0\n", "", "array-sort: write error: No space left on device\n", 1},
@@ -438,6 +443,8 @@ TEST(Program, RunsInTurnShareAFile)
     };
     const std::string used_before_the_word =
         expected::word_across_a_block("").substr(0, expected::word_start);
+    const Turn five{expected::sorted("\t5"), "", 0, mark + "1\r\n5"};
+    const Turn above{two_prompts, "array-sort: count 101 is above the maximum 100\n", 1, ""};
     const std::vector<std::pair<std::string, std::vector<Turn>>> files = {
         {lists,
          {{expected::sorted("\t1\t2\t3"), "", 0, mark + "3\n3 1 2"},
@@ -454,6 +461,13 @@ TEST(Program, RunsInTurnShareAFile)
          {{three_prompts, expected::number_51 + expected::not_a_number("abcdef") + "\n", 1,
            used_before_the_word},
           refused("abcdef", used_before_the_word)}},
+        {"2 5 1abc",
+         {{three_prompts, expected::number(2, 2) + expected::not_a_number("1abc") + "\n", 1, "2 5 "}}},
+        {"101 1 2\n3 3 2 1\n", {above, above, above}},
+        // Files from Notepad joined, with a final line end and without.
+        {mark + "1\r\n5\r\n" + mark + "1\r\n5\r\n",
+         {five, {five.out, "", 0, five.used + "\r\n" + five.used}}},
+        {mark + "1\r\n5" + mark + "1\r\n5", {five, {five.out, "", 0, five.used + five.used}}},
     };
     // The lists with Windows line ends too; a refused word is met alike after
     // either.
