@@ -35,8 +35,9 @@ using dialogue_parts::refused_reason;
 using dialogue_parts::traits;
 using dialogue_parts::write_reason;
 
-// A script's input, read a byte at a time through take(), which keeps its
-// first two bytes for the report on a refused answer.
+// A script's input, looked at a byte at a time and taken through take(),
+// which keeps its first two bytes for the report on a refused answer. A
+// byte is looked at (which may read on) only where what it is matters.
 struct ScriptInput {
     std::istream& in;
     std::streambuf& buffer;
@@ -44,16 +45,16 @@ struct ScriptInput {
     std::size_t taken = 0; // bytes taken, counted up to the size of `start`
 };
 
-// Takes the byte at the cursor, which is not the end of the input, and
-// returns the one after it.
-traits::int_type take(ScriptInput& s)
+// Takes the byte at the cursor, which has been looked at and is not the end
+// of the input.
+void take(ScriptInput& s)
 {
+    const auto c = s.buffer.sbumpc();
     if (s.taken < s.start.size()) {
         // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-constant-array-index): checked above
-        s.start[s.taken] = traits::to_char_type(s.buffer.sgetc());
+        s.start[s.taken] = traits::to_char_type(c);
         ++s.taken;
     }
-    return s.buffer.snextc();
 }
 
 // What is read of a word once it is known to be refused: as much as a
@@ -73,32 +74,36 @@ bool is_end(traits::int_type c)
 traits::int_type skip_space(ScriptInput& s)
 {
     auto c = s.buffer.sgetc();
-    while (is_space(c)) {
-        c = take(s);
+    for (; is_space(c); c = s.buffer.sgetc()) {
+        take(s);
     }
     return c;
 }
 
-// Takes the rest of a word that is no number, `c` on, after the bytes of it
-// in `word`: up to white space or the end of the input, or as much as a
-// message needs. Returns why the word was refused.
-Reason take_refused_word(ScriptInput& s, traits::int_type c, Excerpt& word)
+// Takes the rest of a word that is no number, after the bytes of it in
+// `word`: up to white space or the end of the input, or as much as a message
+// needs, looking at no byte after that. Returns why the word was refused.
+Reason take_refused_word(ScriptInput& s, Excerpt& word)
 {
-    for (; word.size < read_of_refused && !is_end(c) && !is_space(c); c = take(s)) {
+    for (; word.size < read_of_refused; take(s)) {
+        const auto c = s.buffer.sgetc();
+        if (is_end(c) || is_space(c)) {
+            break;
+        }
         append(word, traits::to_char_type(c));
     }
     return refused_reason(word);
 }
 
-// Takes the bytes at the cursor, `c` on, into `word` for as long as they
-// match `mark`, leaving `c` the byte after them. Returns whether all of the
-// mark matched.
-bool take_mark(ScriptInput& s, std::string_view mark, traits::int_type& c, Excerpt& word)
+// Takes the bytes at the cursor into `word` for as long as they match
+// `mark`. Returns whether all of the mark matched.
+bool take_mark(ScriptInput& s, std::string_view mark, Excerpt& word)
 {
     std::size_t matched = 0;
-    for (; matched < mark.size() && traits::eq_int_type(c, traits::to_int_type(mark[matched])); ++matched) {
+    for (; matched < mark.size() && traits::eq_int_type(s.buffer.sgetc(), traits::to_int_type(mark[matched]));
+         ++matched) {
         append(word, mark[matched]);
-        c = take(s);
+        take(s);
     }
     return matched == mark.size();
 }
@@ -123,14 +128,19 @@ Refusal read_integer(ScriptInput& s, std::int32_t& value, Excerpt& word)
     const bool negative = c == '-';
     if (negative || c == '+') {
         append(word, traits::to_char_type(c));
-        c = take(s);
+        take(s);
     }
     // Digits are taken while they can still make a number in range (zeros
-    // without end), and from then on as the rest of a refused word.
+    // without end); after one that cannot, the rest of the word is taken as
+    // any refused word's.
     const std::int64_t limit = largest + (negative ? 1 : 0);
     bool digits = false;
     std::int64_t magnitude = 0;
-    for (; is_digit(c) && (magnitude <= limit || word.size < read_of_refused); c = take(s)) {
+    for (; magnitude <= limit; take(s)) {
+        c = s.buffer.sgetc();
+        if (!is_digit(c)) {
+            break;
+        }
         append(word, traits::to_char_type(c));
         magnitude = std::min(magnitude * base + (c - '0'), beyond);
         digits = true;
@@ -138,7 +148,7 @@ Refusal read_integer(ScriptInput& s, std::int32_t& value, Excerpt& word)
     // A read that failed on the way, even after the last digit, leaves no
     // value, as it leaves none to extraction.
     if (!digits || magnitude > limit || s.in.bad()) {
-        return take_refused_word(s, c, word);
+        return take_refused_word(s, word);
     }
     value = static_cast<std::int32_t>(negative ? -magnitude : magnitude);
     return std::nullopt;
@@ -156,12 +166,12 @@ Refusal end_last_answer(ScriptInput& s, Excerpt& word)
     if (is_end(c) || is_space(c) || c == ctrl_z) {
         return std::nullopt;
     }
-    if (take_mark(s, utf8_mark, c, word)) {
+    if (take_mark(s, utf8_mark, word)) {
         s.buffer.pubseekoff(-static_cast<std::streamoff>(utf8_mark.size()), std::ios_base::cur,
                             std::ios_base::in);
         return std::nullopt;
     }
-    take_refused_word(s, c, word);
+    take_refused_word(s, word);
     return Reason::not_a_number;
 }
 
@@ -174,24 +184,24 @@ Refusal skip_byte_order_mark(ScriptInput& s, Excerpt& word)
     // UTF-16's little-endian and big-endian marks, at the input's first
     // bytes alone.
     constexpr std::array<std::string_view, 2> utf16_marks = {"\xff\xfe", "\xfe\xff"};
-    auto c = s.buffer.sgetc();
+    const auto c = s.buffer.sgetc();
     const auto* utf16 = std::find_if(utf16_marks.begin(), utf16_marks.end(), [&](std::string_view m) {
         return traits::eq_int_type(c, traits::to_int_type(m.front()));
     });
     if (utf16 == utf16_marks.end()) {
-        c = skip_space(s);
+        skip_space(s);
     }
     const std::string_view mark = utf16 == utf16_marks.end() ? utf8_mark : *utf16;
-    if (take_mark(s, mark, c, word)) {
+    if (take_mark(s, mark, word)) {
         word = Excerpt{}; // a mark is no word
         return mark == utf8_mark ? Refusal() : Reason::utf16;
     }
-    return word.size > 0 ? Refusal(take_refused_word(s, c, word)) : Refusal();
+    return word.size > 0 ? Refusal(take_refused_word(s, word)) : Refusal();
 }
 
 // Whether the input starts as text in UTF-16 does, with no mark: a text byte
 // (a tab, a line end or printable ASCII), then a null byte, or the reverse.
-// Its first byte has been taken; the second may still be at the cursor.
+// Its first byte has been taken; the second, if not, has been looked at.
 bool starts_as_utf16(const ScriptInput& s)
 {
     const auto is_text = [](traits::int_type c) {

@@ -222,6 +222,11 @@ TEST(DescriptorStreams, Table)
          {example, {{4}, {0, EIO}}},
          {expected::three_prompts, 1, EIO}},
         {"wait to read fails", {example, {eagain}, {}, {{0, ENOMEM}}}, {expected::two_prompts, 1, ENOMEM}},
+        // A refused word is read no further than its message needs: 33 bytes.
+        {"no read after a refused word's 33rd byte",
+         {std::string(34, 'x'), {{33}, {0, EIO}}},
+         {expected::two_prompts, 1, 0, 0,
+          "array-sort: count: " + expected::not_a_number(std::string(32, 'x') + "...") + "\n"}},
         {"wait to write fails", {example, {}, {eagain}, {{0, ENOMEM}}}, {"", 0, 0, ENOMEM}},
         {"the first write error is kept", {example, {}, {{0, EIO}, {0, ENOSPC}}}, {"", 0, 0, EIO}},
         // Ctrl-D twice after "1 2" at a terminal: the line ends, and so does
