@@ -344,7 +344,7 @@ constexpr unsigned int lead_bits = 0x7f; // less those that the size takes
 std::size_t utf8_character(std::string_view text, char32_t& code)
 {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const auto* s = std::find_if(utf8_table.begin(), utf8_table.end(), [&](const Sequence& q) {
+    const Sequence* s = std::find_if(utf8_table.begin(), utf8_table.end(), [&](const Sequence& q) {
         return byte(0) >= q.lead_low && byte(0) <= q.lead_high;
     });
     if (s == utf8_table.end() || text.size() < s->size || byte(1) < s->second_low ||

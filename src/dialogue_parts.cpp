@@ -75,9 +75,8 @@ struct Range {
     char32_t first;
     char32_t last;
 };
-constexpr std::array<Range, 32> named_code_points = {{
-    {0x0080, 0x009F},   // C1 controls
-    {0x00A0, 0x00A0},   // no-break space
+constexpr auto named_code_points = std::to_array<Range>({
+    {0x0080, 0x00A0},   // C1 controls, no-break space
     {0x00AD, 0x00AD},   // soft hyphen
     {0x034F, 0x034F},   // combining grapheme joiner
     {0x0600, 0x0605},   // Arabic number signs
@@ -108,7 +107,7 @@ constexpr std::array<Range, 32> named_code_points = {{
     {0xE0001, 0xE0001}, // language tag
     {0xE0020, 0xE007F}, // tags
     {0xE0100, 0xE01EF}, // variation selectors supplement
-}};
+});
 
 // A character of a word: its bytes, and what it stands for, a code point
 // for well-formed UTF-8 and else the byte itself.
@@ -132,8 +131,9 @@ Character character_at(std::string_view text, std::size_t at, bool cut)
     constexpr unsigned char continuation = 0x80;
     constexpr unsigned int bits_each = 6;    // of a code point, in a continuation byte
     constexpr unsigned int lead_bits = 0x7f; // of a lead byte, less those its size takes
-    // The smallest code point of each size, and those no UTF-8 may hold.
-    constexpr std::array<char32_t, 5> least = {0, 0, 0x80, 0x800, 0x10000};
+    // The smallest code point of 2, 3 and 4 bytes, and those no UTF-8 may
+    // hold.
+    constexpr auto least = std::to_array<char32_t>({0x80, 0x800, 0x10000});
     constexpr char32_t surrogates = 0xd800;
     constexpr char32_t past_surrogates = 0xe000;
     constexpr char32_t largest = 0x10ffff;
@@ -158,7 +158,7 @@ Character character_at(std::string_view text, std::size_t at, bool cut)
         return {cut && at + size == text.size() ? 0U : 1U, lead};
     }
     // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-constant-array-index): size is 2 to 4
-    if (code < least[size] || (code >= surrogates && code < past_surrogates) || code > largest) {
+    if (code < least[size - 2] || (code >= surrogates && code < past_surrogates) || code > largest) {
         return {1, lead};
     }
     return {size, code};
@@ -169,7 +169,7 @@ Character character_at(std::string_view text, std::size_t at, bool cut)
 // for them on the screen.
 constexpr std::size_t longest_form = 10; // "<U+10FFFF>"
 struct Form {
-    std::size_t size = 0;
+    std::size_t size;
     std::array<char, longest_form> text{};
     std::size_t length = 0;
 };
@@ -204,10 +204,10 @@ Form form_of(std::string_view text, std::size_t at, bool cut)
 {
     constexpr unsigned char del = 0x7f;
     constexpr unsigned char caret_bit = 0x40; // ^A for 0x01, ^? for del
+    constexpr char32_t c1_first = 0x80;
     constexpr char32_t c1_last = 0x9f;
     const Character c = character_at(text, at, cut);
-    Form f;
-    f.size = c.size;
+    Form f{c.size};
     const auto write = [&f](std::string_view bytes) {
         std::for_each(bytes.begin(), bytes.end(), [&f](char b) { append(f, b); });
     };
@@ -218,7 +218,7 @@ Form form_of(std::string_view text, std::size_t at, bool cut)
     } else if (c.size == 1 && (c.code < ' ' || c.code == del)) {
         append(f, '^');
         append(f, static_cast<char>(c.code ^ caret_bit));
-    } else if (c.size == 1 && c.code > del && c.code <= c1_last) {
+    } else if (c.size == 1 && c.code >= c1_first && c.code <= c1_last) {
         write("<");
         append_hex(f, c.code, 2);
         write(">");

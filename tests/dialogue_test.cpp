@@ -189,7 +189,7 @@ TEST(Dialogue, Table)
          "array-sort: count: " + expected::quoted("2147483648", "too large") + "\n", 1},
         {"count too small", "-2147483649", two_prompts,
          "array-sort: count: " + expected::quoted("-2147483649", "too small") + "\n", 1},
-        {"count glued to a letter", "10e3\n", three_prompts, number(1, 10) + not_a_number("e3") + "\n", 1},
+        {"count glued to a letter", "1e3\n", three_prompts, number(1, 1) + not_a_number("e3") + "\n", 1},
 
         // Files as Windows tools write them: a UTF-8 byte-order mark is
         // skipped, part of one is no number, UTF-16 is named. At a terminal
@@ -260,6 +260,8 @@ TEST(Dialogue, Table)
         {"number not a number", "3 1 x 2", three_prompts, number(2, 3) + not_a_number("x") + "\n", 1},
         {"number too large", "2 2147483648 0", three_prompts,
          number(1, 2) + expected::quoted("2147483648", "too large") + "\n", 1},
+        {"the largest number, then a digit", "2 21474836470 1", three_prompts,
+         number(1, 2) + expected::quoted("21474836470", "too large") + "\n", 1},
         {"number too small", "2 0 -2147483649", three_prompts,
          number(2, 2) + expected::quoted("-2147483649", "too small") + "\n", 1},
         {"number a decimal fraction", "2\n3.5 4\n", three_prompts, number(2, 2) + not_a_number(".5") + "\n",
@@ -310,8 +312,13 @@ TEST(Dialogue, Table)
         // Ill-formed UTF-8 is a byte at a time.
         {"characters written by code point", "\xc2\x9b\x9b\xc3\x9b\xe2\x80\x8b\xf3\xa0\x84\x80", two_prompts,
          "array-sort: count: " + not_a_number("<U+009B><9B>\xc3\x9b<U+200B><U+E0100>") + "\n", 1},
-        {"ill-formed UTF-8", "\xc0\xaf\xed\xa0\x80\xf4\x90\x80\x80\xe2\x80x", two_prompts,
-         "array-sort: count: " + not_a_number("\xc0\xaf\xed\xa0<80>\xf4<90><80><80>\xe2<80>x") + "\n", 1},
+        {"characters at the edges of the ranges of UTF-8, and a C1 byte",
+         "\xc2\x80\xe0\xa0\x80\xee\x80\x80\xf0\x90\x80\x80\xf4\x8f\xbf\xbf\x9f", two_prompts,
+         "array-sort: count: " +
+             not_a_number("<U+0080>\xe0\xa0\x80\xee\x80\x80\xf0\x90\x80\x80\xf4\x8f\xbf\xbf<9F>") + "\n",
+         1},
+        {"ill-formed UTF-8", "\xc0\xaf\xed\xa0\x80\xf4\x90\x80\x80x\xe2\x80", two_prompts,
+         "array-sort: count: " + not_a_number("\xc0\xaf\xed\xa0<80>\xf4<90><80><80>x\xe2<80>") + "\n", 1},
         // Faults once missed: the input's first bytes kept through a sign and
         // through white space, and a lead byte before another.
         {"count a sign, then a blank", "+ ", two_prompts, "array-sort: count: " + not_a_number("+") + "\n",
