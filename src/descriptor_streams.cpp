@@ -7,6 +7,7 @@
 
 #include "descriptor_streams.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstddef>
@@ -22,6 +23,9 @@ namespace array_sort {
 namespace {
 
 constexpr std::size_t block = 4096;
+// The most of a pipe that is looked at before any of it is taken: as much as
+// a pipe holds on Linux.
+constexpr std::size_t look_ahead = 65536;
 constexpr char ctrl_z = '\x1a';
 
 // Whether a failed call only found the descriptor not ready (O_NONBLOCK).
@@ -32,6 +36,13 @@ bool not_ready(int cause)
 #else
     return cause == EAGAIN || cause == EWOULDBLOCK;
 #endif
+}
+
+// Whether a look or a wait failed only because it cannot be made on the
+// descriptor (a file, a terminal; a wait on Windows).
+bool cannot(int cause)
+{
+    return cause == ESPIPE || cause == EINVAL;
 }
 
 // Runs `call`, a read or a write on `fd`, until it gives an answer: again
@@ -56,10 +67,15 @@ template <typename Call> std::ptrdiff_t when_ready(const SystemCalls& calls, int
     }
 }
 
-// Reads a descriptor in blocks. The end of the input stays the end: nothing is
-// read after it. A failed read also ends the input, marks the stream bad and
+// Reads standard input. A pipe, a FIFO or a socket is looked into: the buffer
+// holds the first bytes that it holds, none of them taken, and the bytes used
+// are taken only when the buffer is full or the run ends, so that the next
+// reader meets the rest. What cannot be looked into (a file, a terminal) is
+// read in blocks. The end of the input stays the end: nothing is read after
+// it. A failed read or look also ends the input, marks the stream bad and
 // keeps its cause. At a console whose Ctrl-Z ends the input, a line that
 // begins with it ends the input too.
+// NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init): data_ is filled before it is read
 class InputBuffer final : public std::streambuf {
   public:
     void bind(const SystemCalls& calls, int fd, std::istream& stream)
@@ -71,6 +87,9 @@ class InputBuffer final : public std::streambuf {
         error_ = 0;
         ctrl_z_ends_ = calls.ctrl_z_ends_terminal_input && calls.is_terminal(fd);
         line_start_ = true;
+        looking_ = true;
+        writer_gone_ = false;
+        settled_ = 0;
         setg(data_.data(), data_.data(), data_.data());
     }
 
@@ -81,21 +100,39 @@ class InputBuffer final : public std::streambuf {
 
     void give_back()
     {
-        if (egptr() > gptr()) {
+        if (looking_) {
+            take(used());
+        } else if (egptr() > gptr()) {
             pubseekoff(0, std::ios_base::cur, std::ios_base::in);
         }
     }
 
   protected:
-    // Moves the read position `off` bytes from where it is, to a byte read
-    // already or not yet, however far back: the descriptor's offset moves
-    // there and the block read is dropped, so that the next reader of a
-    // shared file starts there too. Where the descriptor cannot seek (a pipe,
-    // a terminal), nothing moves. The end of the input stays the end.
+    // Marks where an answer's word begins: nothing before is moved back to.
+    int sync() override
+    {
+        settled_ = used();
+        return 0;
+    }
+
+    // Moves the read position `off` bytes from where it is. Looking, to a
+    // byte looked at and not taken. Reading, to a byte read already or not
+    // yet, however far back: the descriptor's offset moves there and the
+    // block read is dropped, so that the next reader of a shared file starts
+    // there too; where the descriptor cannot seek (a terminal), nothing moves.
+    // The end of the input stays the end.
     pos_type seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode /*which*/) override
     {
         if (dir != std::ios_base::cur) {
             return {off_type(-1)}; // the program only moves from where it reads
+        }
+        if (looking_) {
+            const off_type to = static_cast<off_type>(used()) + off;
+            if (to < 0 || to > egptr() - eback()) {
+                return {off_type(-1)};
+            }
+            setg(data_.data(), data_.data() + to, egptr());
+            return {to};
         }
         const std::int64_t at = calls_->seek(fd_, off - (egptr() - gptr()));
         if (at < 0) {
@@ -105,27 +142,119 @@ class InputBuffer final : public std::streambuf {
         return {at};
     }
 
-    // Called by the base class when the block is used up.
+    // Called by the base class when the bytes at hand are used up.
     int_type underflow() override
     {
-        if (!ended_) {
-            const std::ptrdiff_t n = when_ready(
-                *calls_, fd_, false, [this] { return calls_->read(fd_, data_.data(), data_.size()); });
-            if (n > 0 && !(ctrl_z_ends_ && line_start_ && data_.front() == ctrl_z)) {
-                setg(data_.data(), data_.data(), data_.data() + n);
-                line_start_ = std::string_view(data_.data(), static_cast<std::size_t>(n)).back() == '\n';
-            } else {
-                ended_ = true;
-                if (n < 0) {
-                    error_ = errno;
-                    stream_->setstate(std::ios_base::badbit);
-                }
-            }
+        if (!ended_ && looking_) {
+            look_further();
+        }
+        if (!ended_ && !looking_) {
+            read_block();
         }
         return gptr() == egptr() ? traits_type::eof() : traits_type::to_int_type(*gptr());
     }
 
   private:
+    [[nodiscard]] std::size_t used() const
+    {
+        return static_cast<std::size_t>(gptr() - eback());
+    }
+
+    void fail(int cause)
+    {
+        ended_ = true;
+        error_ = cause;
+        stream_->setstate(std::ios_base::badbit);
+    }
+
+    // Looks until the input holds more than the buffer, or ends. Where the
+    // buffer is full, first takes what lies before the mark, or what was used
+    // where the mark lies too far back (a long run of digits, or blanks after
+    // the last word). Where the input holds nothing new, waits for its
+    // writer, or where that cannot be, takes what was used and looks again.
+    // Where it cannot be looked into, reads instead.
+    void look_further()
+    {
+        while (!ended_) {
+            const auto looked = static_cast<std::size_t>(egptr() - eback());
+            if (looked == data_.size()) {
+                // Keeps from the mark where that leaves at least half the
+                // buffer to look further, so that the pipe's writer has room
+                // to go on; else the word is no word given back whole.
+                take(used() - settled_ <= data_.size() / 2 ? settled_ : used());
+                continue;
+            }
+            const std::ptrdiff_t n = when_ready(
+                *calls_, fd_, false, [this] { return calls_->look(fd_, data_.data(), data_.size()); });
+            if (n < 0 && cannot(errno)) {
+                take(looked); // nothing, unless a look could be made before
+                looking_ = false;
+                return;
+            }
+            if (n < 0) {
+                fail(errno);
+                return;
+            }
+            if (static_cast<std::size_t>(n) > looked) {
+                setg(data_.data(), gptr(), data_.data() + n);
+                return;
+            }
+            if (n == 0 || writer_gone_) {
+                ended_ = true;
+                return;
+            }
+            int woke = 0;
+            do {
+                woke = calls_->wait_for_more(fd_);
+            } while (woke < 0 && errno == EINTR);
+            if (woke < 0 && cannot(errno)) {
+                take(used());
+            } else if (woke < 0) {
+                fail(errno);
+            }
+            writer_gone_ = woke > 0;
+        }
+    }
+
+    // Takes the first `n` bytes looked at from the descriptor, which still
+    // holds them; the rest stay looked at.
+    void take(std::size_t n)
+    {
+        const auto looked = static_cast<std::size_t>(egptr() - eback());
+        const std::size_t at = used();
+        std::copy(data_.begin() + static_cast<std::ptrdiff_t>(n),
+                  data_.begin() + static_cast<std::ptrdiff_t>(looked), data_.begin());
+        // Into the room left at the end.
+        for (std::size_t taken = 0; taken < n;) {
+            char* room = data_.data() + (looked - n + taken);
+            const std::ptrdiff_t got =
+                when_ready(*calls_, fd_, false, [&] { return calls_->read(fd_, room, n - taken); });
+            if (got < 0) {
+                fail(errno);
+            }
+            if (got <= 0) {
+                break; // (0: the bytes looked at were taken by another reader)
+            }
+            taken += static_cast<std::size_t>(got);
+        }
+        setg(data_.data(), data_.data() + (at - n), data_.data() + (looked - n));
+        settled_ -= std::min(settled_, n);
+    }
+
+    void read_block()
+    {
+        const std::ptrdiff_t n =
+            when_ready(*calls_, fd_, false, [this] { return calls_->read(fd_, data_.data(), data_.size()); });
+        if (n > 0 && !(ctrl_z_ends_ && line_start_ && data_.front() == ctrl_z)) {
+            setg(data_.data(), data_.data(), data_.data() + n);
+            line_start_ = std::string_view(data_.data(), static_cast<std::size_t>(n)).back() == '\n';
+        } else if (n < 0) {
+            fail(errno);
+        } else {
+            ended_ = true;
+        }
+    }
+
     const SystemCalls* calls_ = nullptr;
     int fd_ = -1;
     std::istream* stream_ = nullptr;
@@ -133,7 +262,11 @@ class InputBuffer final : public std::streambuf {
     int error_ = 0;
     bool ctrl_z_ends_ = false; // at a console where Ctrl-Z ends the input
     bool line_start_ = true;   // the next byte read begins a line
-    std::array<char, block> data_{};
+    bool looking_ = true;      // the input is looked into, not read
+    bool writer_gone_ = false; // so a look that finds nothing new is the end
+    std::size_t settled_ = 0;  // bytes looked at that no word will be moved back to
+    // Not zeroed: the program's start would write 64 KiB, and touch its pages.
+    std::array<char, look_ahead> data_;
 };
 
 // Writes a descriptor in blocks, on each flush and when the block is full,

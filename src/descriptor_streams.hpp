@@ -2,9 +2,10 @@
 
 // The layer between the program's streams and its descriptors: standard
 // input, output and error as the system gives them, read and written in
-// blocks of the layer's own. A read or write that is interrupted or finds
-// the descriptor not ready yet is made again; one that fails keeps its
-// cause, and nothing is thrown.
+// blocks of the layer's own. A pipe, a FIFO or a socket is looked into, and
+// what the run used is all it takes of it. A read or write that is
+// interrupted or finds the descriptor not ready yet is made again; one that
+// fails keeps its cause, and nothing is thrown.
 
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +20,16 @@ namespace array_sort {
 struct SystemCalls {
     std::ptrdiff_t (*read)(int fd, char* data, std::size_t size);
     std::ptrdiff_t (*write)(int fd, const char* data, std::size_t size);
+    // Copies up to `size` of the bytes that `fd` holds, from the first,
+    // without taking them: a count, 0 once it holds none and none can come,
+    // or -1 with the cause in errno: EAGAIN while it holds none yet, ESPIPE
+    // or EINVAL where it cannot be looked into (a file, a terminal).
+    std::ptrdiff_t (*look)(int fd, char* data, std::size_t size);
+    // Waits, after a look, until `fd` may hold more or its writer has gone,
+    // without taking anything: 0, or 1 once the writer has gone, or -1 with
+    // the cause in errno: EINTR, ESPIPE or EINVAL where it cannot wait so,
+    // or another, the read's (a socket reset).
+    int (*wait_for_more)(int fd);
     // Waits until `fd` is ready for reading, or with `output` for writing;
     // -1 with the cause in errno when it cannot wait.
     int (*poll)(int fd, bool output);
@@ -47,11 +58,15 @@ void bind_standard_streams(std::istream& in, std::ostream& out, std::ostream& er
 // Whether standard input is a terminal at which a person types.
 bool input_is_terminal();
 
-// Moves standard input's offset back over what was read but not used, so that
-// the next reader of a shared file starts just after the last number taken,
-// or at the first byte of a word refused (which the dialogue gives back by a
-// move of the stream's position, however far back it lies). Where the input
-// cannot seek (a pipe, a terminal) this does nothing.
+// Leaves standard input where the run stopped using it, so that its next
+// reader starts just after the last number taken, or at the first byte of a
+// word refused (which the dialogue gives back by a move of the stream's
+// position): a file's offset is moved back however far that lies; of a pipe
+// or a socket, looked into, only what was used is taken. The dialogue marks
+// where each answer's word begins by the stream's sync (pubsync): nothing
+// before it is moved back to, so a pipe's bytes before it may be taken when
+// the layer must look further than it holds. Where the input can be neither
+// moved nor looked into (a terminal), what was read is gone.
 void give_back_unread_input();
 
 // Keeps a console window that belongs to this run alone open until the person

@@ -70,13 +70,16 @@ bool is_end(traits::int_type c)
     return traits::eq_int_type(c, traits::eof());
 }
 
-// Skips white space; returns the byte after it.
+// Skips white space, and marks where the word after it begins (the stream's
+// sync): nothing before is ever given back, so a pipe may take it. Returns
+// the byte after the white space.
 traits::int_type skip_space(ScriptInput& s)
 {
     auto c = s.buffer.sgetc();
     for (; is_space(c); c = s.buffer.sgetc()) {
         take(s);
     }
+    s.buffer.pubsync();
     return c;
 }
 

@@ -47,6 +47,48 @@ std::ptrdiff_t write_descriptor(int fd, const char* data, std::size_t size)
     return n;
 }
 
+// The runtime gives a descriptor's handle as an integer.
+HANDLE handle_of(int fd)
+{
+    // NOLINTNEXTLINE(*-reinterpret-cast,performance-no-int-to-ptr)
+    return reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+}
+
+// A pipe is looked into by PeekNamedPipe, which takes nothing and never
+// waits: while the pipe holds nothing, the look is tried again after a moment
+// (EAGAIN); once it holds nothing and its writer has gone, it fails with
+// ERROR_BROKEN_PIPE, the end of the input. A handle that is no pipe, or a pipe
+// that cannot be looked into (a Unix pipe under Wine), is read instead.
+std::ptrdiff_t look_descriptor(int fd, char* data, std::size_t size)
+{
+    const HANDLE handle = handle_of(fd);
+    DWORD got = 0;
+    if (GetFileType(handle) != FILE_TYPE_PIPE) {
+        errno = ESPIPE;
+        return -1;
+    }
+    if (PeekNamedPipe(handle, data, count(size), &got, nullptr, nullptr) == 0) {
+        if (GetLastError() == ERROR_BROKEN_PIPE) {
+            return 0;
+        }
+        errno = ESPIPE;
+        return -1;
+    }
+    if (got == 0) {
+        errno = EAGAIN;
+        return -1;
+    }
+    return static_cast<std::ptrdiff_t>(got);
+}
+
+// A pipe cannot be waited on without taking from it: the layer takes what it
+// used, and looks again until more comes.
+int cannot_wait(int /*fd*/)
+{
+    errno = ESPIPE;
+    return -1;
+}
+
 // Windows has no poll for a descriptor; a descriptor that was not ready is
 // tried again after a moment.
 int wait_a_moment(int /*fd*/, bool /*output*/)
@@ -55,8 +97,14 @@ int wait_a_moment(int /*fd*/, bool /*output*/)
     return 0;
 }
 
+// A disk file alone is moved in: _lseeki64 is undefined on a pipe, where it
+// may even succeed.
 std::int64_t seek_descriptor(int fd, std::int64_t offset)
 {
+    if (GetFileType(handle_of(fd)) != FILE_TYPE_DISK) {
+        errno = ESPIPE;
+        return -1;
+    }
     return _lseeki64(fd, offset, SEEK_CUR);
 }
 
@@ -64,9 +112,7 @@ std::int64_t seek_descriptor(int fd, std::int64_t offset)
 bool is_console(int fd)
 {
     DWORD mode = 0;
-    // The runtime gives the descriptor's handle as an integer.
-    // NOLINTNEXTLINE(*-reinterpret-cast,performance-no-int-to-ptr)
-    return GetConsoleMode(reinterpret_cast<HANDLE>(_get_osfhandle(fd)), &mode) != 0;
+    return GetConsoleMode(handle_of(fd), &mode) != 0;
 }
 
 // 1 for a program double-clicked (its console is its own), more under cmd or
@@ -86,8 +132,8 @@ SystemCalls system_calls()
     for (const int fd : {0, 1, 2}) {
         _setmode(fd, _O_BINARY);
     }
-    return {read_descriptor, write_descriptor,  wait_a_moment, seek_descriptor,
-            is_console,      console_processes, true};
+    return {read_descriptor, write_descriptor, look_descriptor,   cannot_wait, wait_a_moment,
+            seek_descriptor, is_console,       console_processes, true};
 }
 
 } // namespace array_sort

@@ -32,13 +32,16 @@ struct Answer {
 using Answers = std::deque<Answer>;
 
 // What the calls answer, in turn for each kind of call; once a kind's answers
-// run out, its calls do all they are asked. The reads take `input` from
-// `offset` on; only a file's seeks move it.
+// run out, its calls do all they are asked, and a wait finds the writer gone.
+// The reads take `input` from `offset` on; a pipe's looks copy it and take
+// nothing; only a file's seeks move it.
 struct Script {
     std::string input;
     Answers reads{};
     Answers writes{};
     Answers polls{};
+    Answers looks{};
+    Answers waits{}; // bytes 0: the writer is still there
     std::size_t offset = 0;
 };
 
@@ -102,6 +105,21 @@ int scripted_poll(int /*fd*/, bool /*output*/)
     return answer(script().polls, 1) < 0 ? -1 : 1;
 }
 
+std::ptrdiff_t scripted_look(int /*fd*/, char* data, std::size_t size)
+{
+    Script& s = script();
+    const std::ptrdiff_t n = answer(s.looks, std::min(size, s.input.size() - s.offset));
+    if (n > 0) {
+        s.input.copy(data, static_cast<std::size_t>(n), s.offset);
+    }
+    return n;
+}
+
+int scripted_wait(int /*fd*/)
+{
+    return static_cast<int>(answer(script().waits, 1));
+}
+
 // What standard input is: a pipe, a file (which alone can seek), a Unix
 // terminal, or a Windows console, where a line that begins with Ctrl-Z ends
 // the input, shared with cmd or of the program's own (double-clicked). The
@@ -131,15 +149,20 @@ void bind(std::istream& in, std::ostream& out, std::ostream& err, const Script& 
         errno = ESPIPE; // as on a pipe or a terminal
         return -1;
     };
+    const auto look_fails = +[](int /*fd*/, char* /*data*/, std::size_t /*size*/) -> std::ptrdiff_t {
+        errno = ESPIPE; // as on a file or a terminal
+        return -1;
+    };
     const bool plain = input == Input::pipe || input == Input::file;
     const auto terminal = plain ? +[](int /*fd*/) { return false; } : +[](int /*fd*/) { return true; };
     const auto processes = input == Input::console    ? +[] { return 3; } // cmd /c and its console host
                            : input == Input::terminal ? +[] { return 0; }
                                                       : +[] { return 1; };
     array_sort::bind_standard_streams(in, out, err,
-                                      {scripted_read, scripted_write, scripted_poll,
-                                       input == Input::file ? scripted_seek : seek_fails, terminal, processes,
-                                       input != Input::terminal});
+                                      {scripted_read, scripted_write,
+                                       input == Input::pipe ? scripted_look : look_fails, scripted_wait,
+                                       scripted_poll, input == Input::file ? scripted_seek : seek_fails,
+                                       terminal, processes, input != Input::terminal});
 }
 
 // What one run gives: standard output, the dialogue's status, the causes
@@ -209,22 +232,31 @@ TEST(DescriptorStreams, Table)
     const auto number_51 = [](const std::string& quoted) { return expected::number_51 + quoted + "\n"; };
     const std::string left = "array-sort: not taken, after the last number: \"9\"\n";
     const std::string press_enter = "Press Enter to close this window.\n";
+    // The most of a pipe that the layer looks at; a word across its end.
+    constexpr std::size_t look_ahead = 65536;
+    std::string word_at_the_end(look_ahead - 2, ' ');
+    word_at_the_end.front() = '1';
+    word_at_the_end += "x5\n1 7\n";
     const Answer eintr{0, EINTR};
     const Answer eagain{0, EAGAIN};
     const std::vector<Row> rows = {
         {"writes that take part of the block", {example, {}, {{3}, {5}, {1}, {0}, {7}}}, {sorted}},
-        {"read interrupted", {example, {eintr}}, {sorted}},
-        {"read not ready, wait interrupted", {example, {eagain, eagain}, {}, {eintr}}, {sorted}},
+        {"read interrupted", {example, {eintr}}, {sorted}, Input::file},
+        {"read not ready, wait interrupted", {example, {eagain, eagain}, {}, {eintr}}, {sorted}, Input::file},
+        {"look interrupted", {example, {}, {}, {}, {eintr}}, {sorted}},
         {"write interrupted", {example, {}, {eintr}}, {sorted}},
         {"write not ready, wait interrupted", {example, {}, {{4}, eagain, eagain}, {eintr}}, {sorted}},
-        {"read fails", {example, {{0, ECONNRESET}}}, {expected::two_prompts, 1, ECONNRESET}},
-        {"read fails after the last digit of a number",
-         {example, {{4}, {0, EIO}}},
+        {"read fails", {example, {{0, ECONNRESET}}}, {expected::two_prompts, 1, ECONNRESET}, Input::file},
+        {"look fails after the last digit of a number",
+         {example, {}, {}, {}, {{4}, {0, EIO}}},
          {expected::three_prompts, 1, EIO}},
-        {"wait to read fails", {example, {eagain}, {}, {{0, ENOMEM}}}, {expected::two_prompts, 1, ENOMEM}},
-        // A refused word is read no further than its message needs: 33 bytes.
-        {"no read after a refused word's 33rd byte",
-         {std::string(34, 'x'), {{33}, {0, EIO}}},
+        {"wait to look fails",
+         {example, {}, {}, {{0, ENOMEM}}, {eagain}},
+         {expected::two_prompts, 1, ENOMEM}},
+        // A refused word is looked at no further than its message needs: 33
+        // bytes.
+        {"no look after a refused word's 33rd byte",
+         {std::string(34, 'x'), {}, {}, {}, {{33}, {0, EIO}}},
          {expected::two_prompts, 1, 0, 0,
           "array-sort: count: " + expected::not_a_number(std::string(32, 'x') + "...") + "\n"}},
         {"wait to write fails", {example, {}, {eagain}, {{0, ENOMEM}}}, {"", 0, 0, ENOMEM}},
@@ -279,11 +311,56 @@ TEST(DescriptorStreams, Table)
          {expected::three_prompts, 1, 0, 0, number_51(expected::quoted("2147483648", "too large"))},
          Input::file,
          "2147483648 1 2\n"},
-        {"a pipe: a word across the block's end",
+        {"a pipe: a word across the block's end left whole",
          {expected::word_across_a_block("abcdef")},
          {expected::three_prompts, 1, 0, 0, number_51(expected::not_a_number("abcdef"))},
          Input::pipe,
+         "abcdef 1 2\n"},
+        // A pipe is looked into, and what the run used is all it takes: the
+        // next reader meets the rest, as from a file.
+        {"a pipe: what follows the list left",
+         {"2 1 2 rest"},
+         {expected::sorted("\t1\t2")},
+         Input::pipe,
+         " rest"},
+        {"a pipe: more than the buffer holds, a word's start kept",
+         {"2 1" + std::string(look_ahead + 1, ' ') + "2 rest"},
+         {expected::sorted("\t1\t2")},
+         Input::pipe,
+         " rest"},
+        {"a pipe: a word across the end of the buffer left whole",
+         {word_at_the_end},
+         {expected::three_prompts, 1, 0, 0, expected::number(1, 1) + expected::not_a_number("x5") + "\n"},
+         Input::pipe,
+         "x5\n1 7\n"},
+        {"a pipe: nothing new, a wait, then the rest of a word",
+         {"1 x5\n1 7\n", {}, {}, {}, {{3}, {3}}, {eintr, {0}}},
+         {expected::three_prompts, 1, 0, 0, expected::number(1, 1) + expected::not_a_number("x5") + "\n"},
+         Input::pipe,
+         "x5\n1 7\n"},
+        {"a pipe whose writer has gone inside a word",
+         {"1 x5"},
+         {expected::three_prompts, 1, 0, 0, expected::number(1, 1) + expected::not_a_number("x5") + "\n"},
+         Input::pipe,
+         "x5"},
+        {"a pipe that cannot be waited on: what was used is taken",
+         {"1 x5\n1 7\n", {}, {}, {}, {{3}, {3}}, {{0, ESPIPE}}},
+         {expected::three_prompts, 1, 0, 0, expected::number(1, 1) + expected::not_a_number("x5") + "\n"},
+         Input::pipe,
+         "\n1 7\n"},
+        {"a wait that fails",
+         {"1 x", {}, {}, {}, {}, {{0, ECONNRESET}}},
+         {expected::three_prompts, 1, ECONNRESET}},
+        {"a pipe that cannot be looked into is read",
+         {"2 1 2 rest", {}, {}, {}, {{0, EINVAL}}},
+         {expected::sorted("\t1\t2")},
+         Input::pipe,
          ""},
+        {"taking what was used fails",
+         {"1 7 rest", {{0, EIO}}},
+         {expected::sorted("\t7"), 0, EIO},
+         Input::pipe},
+        {"what was used was taken by another", {"1 7 rest", {{0}}}, {expected::sorted("\t7")}, Input::pipe},
         {"a file: a word three blocks long given back",
          {"1\n" + long_word + "\n"},
          {expected::three_prompts, 1, 0, 0,
@@ -328,21 +405,22 @@ TEST(DescriptorStreams, Table)
     }
 }
 
-// The input moves back from where it is read, to a byte in the block read or
-// before it, where the input can seek: its offset is the new position. A
-// move that fails (a pipe's, or one from the start, which the program never
-// makes) moves nothing.
+// The input moves back from where it is read: a file's to a byte in the
+// block read or before it, its offset the new position; a pipe's to a byte
+// looked at, the position counted from the first byte it holds. A move from
+// the start, or past what was read, fails and moves nothing.
 TEST(DescriptorStreams, MovesBack)
 {
     const std::streampos failed(std::streamoff(-1));
     for (const auto& [input, back, after] :
-         {std::tuple{Input::file, std::streampos(0), '1'}, {Input::pipe, failed, '7'}}) {
+         {std::tuple{Input::file, std::streampos(0), '1'}, {Input::pipe, std::streampos(0), '1'}}) {
         std::istream in(nullptr);
         std::ostream out(nullptr);
         std::ostream err(nullptr);
         bind(in, out, err, {"1 7"}, input);
         in.ignore(2);
         EXPECT_EQ(in.rdbuf()->pubseekoff(0, std::ios_base::beg), failed);
+        EXPECT_EQ(in.rdbuf()->pubseekoff(5, std::ios_base::cur), failed); // past the end
         EXPECT_EQ(in.rdbuf()->pubseekoff(-2, std::ios_base::cur), back);
         EXPECT_EQ(in.get(), after);
     }

@@ -11,13 +11,16 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -227,23 +230,36 @@ void read_until(int fd, std::string& into, const std::string& until)
         << "timed out or ended before " << until << "; read so far: " << into;
 }
 
-// Waits until the program sleeps. After its prompts, nothing but a wait for
-// input puts it to sleep: its read has found the pipe empty, whatever the
-// machine's load.
-void wait_until_asleep(pid_t pid)
+// The state of a process (S asleep, T stopped), as /proc shows it.
+char state_of(pid_t pid)
 {
-    const std::string stat = "/proc/" + std::to_string(pid) + "/stat";
+    std::string line;
+    std::getline(std::ifstream("/proc/" + std::to_string(pid) + "/stat"), line);
+    const std::size_t state = line.rfind(") "); // the state follows the program's name
+    return state == std::string::npos ? '?' : line.at(state + 2);
+}
+
+// Waits until the program run (`running`: 0 once none is left) is in `state`,
+// and returns it. After its prompts, nothing but a wait for input puts the
+// program to sleep: it has looked at all there is, whatever the machine's
+// load. (A write that wakes it returns only once it is awake.)
+pid_t wait_until(const std::atomic<pid_t>& running, char state)
+{
     const auto deadline = std::chrono::steady_clock::now() + process::timeout;
     while (std::chrono::steady_clock::now() < deadline) {
-        std::string line;
-        std::getline(std::ifstream(stat), line);
-        const std::size_t state = line.rfind(") "); // the state follows the program's name
-        if (state != std::string::npos && line.compare(state, 3, ") S") == 0) {
-            return;
+        const pid_t pid = running.load();
+        if (pid == 0 || state_of(pid) == state) {
+            return pid;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    ADD_FAILURE() << "the program did not wait for its input";
+    ADD_FAILURE() << "the program was never in the state " << state;
+    return 0;
+}
+
+void wait_until_asleep(pid_t pid)
+{
+    wait_until(std::atomic<pid_t>(pid), 'S');
 }
 
 struct Outcome {
@@ -386,21 +402,77 @@ TEST(Program, Table)
     }
 }
 
-// A file that holds `text`, open for reading from its start; gone once closed.
-int temporary_file(const std::string& text)
+// What runs in turn share as standard input: a file, written before they
+// start, or a channel that a writer fills as they run: a pipe (O_NONBLOCK at
+// the runs' end, or at the writer's), a FIFO, a socket.
+enum class Shared { file, pipe, nonblocking_pipe, nonblocking_writer, fifo, socket };
+
+// The runs' end and the writer's end of a channel; a file's, twice. The
+// ends are -1 where they could not be made.
+std::array<int, 2> shared_input(Shared shared)
 {
+    std::array<int, 2> ends{-1, -1};
     std::string name = "/tmp/array-sort-test-XXXXXX";
-    const int file = mkstemp(name.data());
-    if (file >= 0) {
+    switch (shared) {
+    case Shared::file:
+        ends.fill(mkstemp(name.data()));
         unlink(name.c_str());
-        EXPECT_EQ(write(file, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-        EXPECT_EQ(lseek(file, 0, SEEK_SET), 0);
+        break;
+    case Shared::socket:
+        socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends.data());
+        break;
+    case Shared::fifo: // open at both ends, and then blocking as a pipe is
+        name = "/tmp/array-sort-test-fifo-" + std::to_string(getpid());
+        mkfifo(name.c_str(), S_IRUSR | S_IWUSR);
+        ends = {open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC), // NOLINT(*-vararg)
+                open(name.c_str(), O_WRONLY | O_CLOEXEC)};             // NOLINT(*-vararg)
+        fcntl(ends[0], F_SETFL, 0);                                    // NOLINT(*-vararg)
+        unlink(name.c_str());
+        break;
+    case Shared::pipe:
+    case Shared::nonblocking_pipe:
+    case Shared::nonblocking_writer:
+        pipe2(ends.data(), O_CLOEXEC);
+        break;
     }
-    return file;
+    if (shared == Shared::nonblocking_pipe || shared == Shared::nonblocking_writer) {
+        set_nonblocking(shared == Shared::nonblocking_pipe ? ends[0] : ends[1]);
+    }
+    EXPECT_TRUE(ends[0] >= 0 && ends[1] >= 0) << "the input could not be made";
+    return ends;
 }
 
-// One of several runs in turn on a file: what it writes, its status, and
-// the file's bytes that it has used when it ends.
+// Writes `pieces` in turn to `fd`, each after the first once the program run
+// then (`running`) has looked at all before it and waits; with `stop`, it is
+// stopped there and continued, as Ctrl-Z and fg do. A full pipe is waited
+// for. Then closes `fd`, unless it is a file's.
+void feed(int fd, const std::vector<std::string>& pieces, const std::atomic<pid_t>& running, bool stop,
+          bool file)
+{
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        const pid_t pid = i > 0 ? wait_until(running, 'S') : 0;
+        if (stop && pid > 0) {
+            kill(pid, SIGSTOP);
+            wait_until(std::atomic<pid_t>(pid), 'T');
+            kill(pid, SIGCONT);
+        }
+        for (std::string_view rest = pieces[i]; !rest.empty();) {
+            const ssize_t n = write(fd, rest.data(), rest.size());
+            pollfd room{fd, POLLOUT, 0};
+            if (n < 0 && errno == EAGAIN && poll(&room, 1, -1) == 1) {
+                continue;
+            }
+            ASSERT_GT(n, 0);
+            rest.remove_prefix(static_cast<std::size_t>(n));
+        }
+    }
+    if (!file) {
+        close(fd);
+    }
+}
+
+// One of several runs in turn: what it writes, its status, and the bytes of
+// the input that it has used when it ends.
 struct Turn {
     std::string out;
     std::string err;
@@ -408,32 +480,64 @@ struct Turn {
     std::string used;
 };
 
-// Runs the program in turn on one open file holding `text`, its lines
-// ending in `line_end`, once for each of `turns`.
-void run_in_turn(const std::string& text, const std::vector<Turn>& turns, const std::string& line_end)
+// Runs the program on `fd` once for each of `turns`, and checks what each
+// writes; a file's offset is just past what each used. Returns what the last
+// used.
+std::string take_turns(int fd, const std::vector<Turn>& turns, const std::string& line_end, bool file,
+                       std::atomic<pid_t>& running)
 {
-    const int file = temporary_file(process::with_line_ends(text, line_end));
-    ASSERT_GE(file, 0);
+    std::string used;
     for (const Turn& turn : turns) {
-        Child child = start(Stdin::file, Stdout::pipe, file);
+        Child child = start(Stdin::file, Stdout::pipe, fd);
+        running = child.pid;
         expect(finish(child), {"a run in turn", "", turn.out, turn.err, turn.status});
-        const std::string used = process::with_line_ends(turn.used, line_end);
-        EXPECT_EQ(lseek(file, 0, SEEK_CUR), static_cast<off_t>(used.size())) << used;
+        used = process::with_line_ends(turn.used, line_end);
+        EXPECT_TRUE(!file || lseek(fd, 0, SEEK_CUR) == static_cast<off_t>(used.size())) << used;
         if (::testing::Test::HasFatalFailure()) {
             break; // a run that timed out: the rest would too
         }
     }
-    close(file);
+    running = 0;
+    return used;
 }
 
-// Runs in turn on one open file, as `for i in 1 2 3; do array-sort; done <
-// lists` does: each sorts its own list, and leaves the file's offset just
-// past the last number it took, for the next; or it refuses a word, and
-// leaves the offset at the word's first byte, so the next meets it whole.
-// The lists' lines may end in "\r\n", and the file may start with a
-// byte-order mark, as a Windows editor writes them. The files are longer
-// than a read: each run reads past its list.
-TEST(Program, RunsInTurnShareAFile)
+// Runs the program in turn on one input, of the kind `shared`, that gets
+// `pieces` as feed() gives them, once for each of `turns`. Its lines end in
+// `line_end`. The next reader meets what the last run did not use.
+void run_in_turn(Shared shared, std::vector<std::string> pieces, const std::vector<Turn>& turns,
+                 const std::string& line_end = "\n", bool stop = false)
+{
+    std::string text;
+    for (std::string& piece : pieces) {
+        text += piece = process::with_line_ends(piece, line_end);
+    }
+    const bool file = shared == Shared::file;
+    const std::array<int, 2> ends = shared_input(shared);
+    std::atomic<pid_t> running{-1};
+    // A file's pieces are there before the first run.
+    std::thread writer(feed, ends[1], file ? std::vector{text} : pieces, std::cref(running), stop, file);
+    if (file) {
+        writer.join();
+        lseek(ends[0], 0, SEEK_SET);
+    }
+    const std::string used = take_turns(ends[0], turns, line_end, file, running);
+    std::string rest;
+    process::read_for(ends[0], rest, process::timeout);
+    if (writer.joinable()) {
+        writer.join();
+    }
+    EXPECT_EQ(rest, text.substr(std::min(used.size(), text.size())));
+    close(ends[0]);
+}
+
+// Runs in turn on one input, as `for i in 1 2 3; do array-sort; done <
+// lists` or `cat lists | for ...` do: each sorts its own list, and leaves the
+// input just past the last number it took, for the next; or it refuses a
+// word, and leaves the input at the word's first byte, so the next meets it
+// whole. A pipe is left as a file is. The lists' lines may end in "\r\n", and
+// a file may start with a byte-order mark, as a Windows editor writes them.
+// The inputs are longer than a read: each run reads past its list.
+TEST(Program, RunsInTurnShareAnInput)
 {
     const std::string mark = "\xef\xbb\xbf";
     std::string lists = mark + "3\n3 1 2\n2\n9 -9\n0 1 42\n";
@@ -441,15 +545,22 @@ TEST(Program, RunsInTurnShareAFile)
     const auto refused = [](const std::string& word, const std::string& used) {
         return Turn{two_prompts, "array-sort: count: " + expected::not_a_number(word) + "\n", 1, used};
     };
+    const auto number_refused = [](const std::string& word, const std::string& used) {
+        return Turn{three_prompts, expected::number(1, 1) + expected::not_a_number(word) + "\n", 1, used};
+    };
     const std::string used_before_the_word =
         expected::word_across_a_block("").substr(0, expected::word_start);
     const Turn five{expected::sorted("\t5"), "", 0, mark + "1\r\n5"};
     const Turn above{two_prompts, "array-sort: count 101 is above the maximum 100\n", 1, ""};
-    const std::vector<std::pair<std::string, std::vector<Turn>>> files = {
+    std::string blanks_before_x5(process::block - 1, ' ');
+    blanks_before_x5.front() = '1'; // the count 1, then blanks to a word across the 4096th byte
+    const std::vector<std::pair<std::string, std::vector<Turn>>> inputs = {
         {lists,
          {{expected::sorted("\t1\t2\t3"), "", 0, mark + "3\n3 1 2"},
           {expected::sorted("\t-9\t9"), "", 0, mark + "3\n3 1 2\n2\n9 -9"},
           {expected::sorted(""), "", 0, mark + "3\n3 1 2\n2\n9 -9\n0"}}},
+        {"2 1 2\n2 4 3\n",
+         {{expected::sorted("\t1\t2"), "", 0, "2 1 2"}, {expected::sorted("\t3\t4"), "", 0, "2 1 2\n2 4 3"}}},
         {"3\n1 x 2\n2\n5 4\n",
          {{three_prompts, expected::number(2, 3) + expected::not_a_number("x") + "\n", 1, "3\n1 "},
           refused("x", "3\n1 "),
@@ -457,6 +568,11 @@ TEST(Program, RunsInTurnShareAFile)
         {"2\n--5 7\n3\n",
          {{three_prompts, expected::number(1, 2) + expected::not_a_number("--5") + "\n", 1, "2\n"},
           refused("--5", "2\n")}},
+        {"2\n3.5 4\n",
+         {{three_prompts, expected::number(2, 2) + expected::not_a_number(".5") + "\n", 1, "2\n3"}}},
+        {"1 x5\n1 7\n", {number_refused("x5", "1 "), refused("x5", "1 ")}},
+        {"1 x5", {number_refused("x5", "1 ")}},
+        {blanks_before_x5 + "x5\n1 7\n", {number_refused("x5", blanks_before_x5)}},
         {expected::word_across_a_block("abcdef"),
          {{three_prompts, expected::number_51 + expected::not_a_number("abcdef") + "\n", 1,
            used_before_the_word},
@@ -469,15 +585,69 @@ TEST(Program, RunsInTurnShareAFile)
          {five, {five.out, "", 0, five.used + "\r\n" + five.used}}},
         {mark + "1\r\n5" + mark + "1\r\n5", {five, {five.out, "", 0, five.used + five.used}}},
     };
-    // The lists with Windows line ends too; a refused word is met alike after
-    // either.
-    for (const auto& [text, turns] : files) {
-        for (const std::string line_end : {"\n", "\r\n"}) {
-            run_in_turn(text, turns, line_end);
-            if (HasFatalFailure() || text != lists) {
-                break;
+    // From a file and through a pipe alike (the Windows program under Wine
+    // gets a Unix pipe, which it cannot look into: a file alone); the lists
+    // with Windows line ends too, a refused word met alike after either.
+    const bool pipes = process::foreign_command() == nullptr;
+    for (const auto& [text, turns] : inputs) {
+        for (const Shared shared : {Shared::file, Shared::pipe}) {
+            for (const std::string line_end : {"\n", "\r\n"}) {
+                if ((shared == Shared::pipe && !pipes) || (line_end != "\n" && text != lists)) {
+                    continue;
+                }
+                run_in_turn(shared, {text}, turns, line_end);
+                if (HasFatalFailure()) {
+                    return; // a run that timed out: the rest would too
+                }
             }
         }
+    }
+}
+
+// However the bytes come through a pipe, a FIFO or a socket: with pauses,
+// inside a number and a refused word and after a last digit, each piece
+// written once the run has looked at all before it and waits; more than a
+// pipe holds, inside a list or after it; from a writer or to a reader with
+// O_NONBLOCK; a run stopped and continued while it waits.
+TEST(Program, RunsInTurnShareAnInputFilledAsTheyRun)
+{
+    if (process::foreign_command() != nullptr) {
+        GTEST_SKIP() << "a Unix pipe cannot be looked into under Wine";
+    }
+    const std::string large(200000, 'x');
+    const std::string blanks(100000, ' ');
+    const Turn x5{three_prompts, expected::number(1, 1) + expected::not_a_number("x5") + "\n", 1, "1 "};
+    const Turn x5_again{two_prompts, "array-sort: count: " + expected::not_a_number("x5") + "\n", 1, "1 "};
+    const Turn two_lists_first{expected::sorted("\t1\t2"), "", 0, "2 1 2"};
+    const Turn two_lists_second{expected::sorted("\t3\t4"), "", 0, "2 1 2\n2 4 3"};
+    const std::string zeros(100000, '0');
+    struct Row {
+        Shared shared;
+        std::vector<std::string> pieces;
+        std::vector<Turn> turns;
+        bool stop = false;
+    };
+    const std::vector<Row> rows = {
+        {Shared::pipe,
+         {"3 1 1", "2 3", "\n2 5 4\n"},
+         {{expected::sorted("\t1\t3\t12"), "", 0, "3 1 12 3"},
+          {expected::sorted("\t4\t5"), "", 0, "3 1 12 3\n2 5 4"}}},
+        {Shared::pipe, {"1 x", "5\n1 7\n"}, {x5, x5_again}},
+        {Shared::pipe, {"2 1", " 2\n2 4 3\n"}, {two_lists_first, two_lists_second}, true},
+        {Shared::pipe, {"2 1" + blanks + "2\n"}, {{expected::sorted("\t1\t2"), "", 0, "2 1" + blanks + "2"}}},
+        {Shared::pipe, {"1 5\n" + large}, {{expected::sorted("\t5"), "", 0, "1 5"}}},
+        {Shared::pipe,
+         {"1\n" + zeros + "2147483648\n"},
+         {{three_prompts,
+           expected::number(1, 1) + expected::quoted(std::string(32, '0') + "...", "too large") + "\n", 1,
+           "1\n" + zeros + "2147483648"}}},
+        {Shared::nonblocking_pipe, {"2 1 2\n2 4 3\n"}, {two_lists_first, two_lists_second}},
+        {Shared::nonblocking_writer, {"1 5\n" + large}, {{expected::sorted("\t5"), "", 0, "1 5"}}},
+        {Shared::fifo, {"2 1 2\n2 4 3\n"}, {two_lists_first, two_lists_second}},
+        {Shared::socket, {"2 1 2\n", "2 4 3\n"}, {two_lists_first, two_lists_second}},
+    };
+    for (const Row& row : rows) {
+        run_in_turn(row.shared, row.pieces, row.turns, "\n", row.stop);
         if (HasFatalFailure()) {
             return; // a run that timed out: the rest would too
         }
