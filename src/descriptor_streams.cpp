@@ -100,9 +100,9 @@ class InputBuffer final : public std::streambuf {
 
     void give_back()
     {
-        if (looking_) {
+        if (looking_ && error_ == 0) {
             take(used());
-        } else if (egptr() > gptr()) {
+        } else if (!looking_ && egptr() > gptr()) {
             pubseekoff(0, std::ios_base::cur, std::ios_base::in);
         }
     }
