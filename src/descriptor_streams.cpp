@@ -89,6 +89,7 @@ class InputBuffer final : public std::streambuf {
         line_start_ = true;
         looking_ = true;
         writer_gone_ = false;
+        room_made_ = false;
         settled_ = 0;
         setg(data_.data(), data_.data(), data_.data());
     }
@@ -168,20 +169,19 @@ class InputBuffer final : public std::streambuf {
     }
 
     // Looks until the input holds more than the buffer, or ends. Where the
-    // buffer is full, first takes what lies before the mark, or what was used
-    // where the mark lies too far back (a long run of digits, or blanks after
-    // the last word). Where the input holds nothing new, waits for its
-    // writer, or where that cannot be, takes what was used and looks again.
-    // Where it cannot be looked into, reads instead.
+    // buffer is full, first takes what lies before the mark; where the input
+    // then holds nothing new, its writer may be waiting for more room than
+    // that made (a long run of digits, or blanks after the last word), and
+    // what was used is taken. Where the input holds nothing new, waits for
+    // its writer, or where that cannot be, takes what was used and looks
+    // again. Where it cannot be looked into, reads instead.
     void look_further()
     {
         while (!ended_) {
             const auto looked = static_cast<std::size_t>(egptr() - eback());
             if (looked == data_.size()) {
-                // Keeps from the mark where that leaves at least half the
-                // buffer to look further, so that the pipe's writer has room
-                // to go on; else the word is no word given back whole.
-                take(used() - settled_ <= data_.size() / 2 ? settled_ : used());
+                take(room_made_ ? used() : settled_);
+                room_made_ = !room_made_;
                 continue;
             }
             const std::ptrdiff_t n = when_ready(
@@ -197,11 +197,17 @@ class InputBuffer final : public std::streambuf {
             }
             if (static_cast<std::size_t>(n) > looked) {
                 setg(data_.data(), gptr(), data_.data() + n);
+                room_made_ = false;
                 return;
             }
             if (n == 0 || writer_gone_) {
                 ended_ = true;
                 return;
+            }
+            if (room_made_) {
+                take(used()); // the writer may be waiting for more room
+                room_made_ = false;
+                continue;
             }
             int woke = 0;
             do {
@@ -264,6 +270,7 @@ class InputBuffer final : public std::streambuf {
     bool line_start_ = true;   // the next byte read begins a line
     bool looking_ = true;      // the input is looked into, not read
     bool writer_gone_ = false; // so a look that finds nothing new is the end
+    bool room_made_ = false;   // by taking what lay before the mark
     std::size_t settled_ = 0;  // bytes looked at that no word will be moved back to
     // Not zeroed: the program's start would write 64 KiB, and touch its pages.
     std::array<char, look_ahead> data_;

@@ -100,8 +100,9 @@ std::ptrdiff_t scripted_write(int fd, const char* data, std::size_t size)
     return n;
 }
 
-int scripted_poll(int /*fd*/, bool /*output*/)
+int scripted_poll(int fd, bool output)
 {
+    EXPECT_EQ(output, fd != 0) << "standard input is waited on for reading, the others for writing";
     return answer(script().polls, 1) < 0 ? -1 : 1;
 }
 
@@ -236,7 +237,7 @@ TEST(DescriptorStreams, Table)
     constexpr std::size_t look_ahead = 65536;
     std::string word_at_the_end(look_ahead - 2, ' ');
     word_at_the_end.front() = '1';
-    word_at_the_end += "x5\n1 7\n";
+    word_at_the_end += "x5yz\n1 7\n";
     const Answer eintr{0, EINTR};
     const Answer eagain{0, EAGAIN};
     const std::vector<Row> rows = {
@@ -319,7 +320,7 @@ TEST(DescriptorStreams, Table)
         // A pipe is looked into, and what the run used is all it takes: the
         // next reader meets the rest, as from a file.
         {"a pipe: what follows the list left",
-         {"2 1 2 rest"},
+         {"2 1 2 rest", {eagain}},
          {expected::sorted("\t1\t2")},
          Input::pipe,
          " rest"},
@@ -328,13 +329,16 @@ TEST(DescriptorStreams, Table)
          {expected::sorted("\t1\t2")},
          Input::pipe,
          " rest"},
-        {"a pipe: a word across the end of the buffer left whole",
-         {word_at_the_end},
-         {expected::three_prompts, 1, 0, 0, expected::number(1, 1) + expected::not_a_number("x5") + "\n"},
+        // What lies before a word across the end of the buffer is taken, in
+        // parts; the word is left whole, waited for where the writer pauses
+        // inside it.
+        {"a pipe: a word across the end of the buffer",
+         {word_at_the_end, {{1}}, {}, {}, {{look_ahead}, {3}, {3}}, {{0}}},
+         {expected::three_prompts, 1, 0, 0, expected::number(1, 1) + expected::not_a_number("x5yz") + "\n"},
          Input::pipe,
-         "x5\n1 7\n"},
+         "x5yz\n1 7\n"},
         {"a pipe: nothing new, a wait, then the rest of a word",
-         {"1 x5\n1 7\n", {}, {}, {}, {{3}, {3}}, {eintr, {0}}},
+         {"1 x5\n1 7\n", {}, {}, {}, {{3}, {3}}, {eintr, {0}, {0, EIO}}},
          {expected::three_prompts, 1, 0, 0, expected::number(1, 1) + expected::not_a_number("x5") + "\n"},
          Input::pipe,
          "x5\n1 7\n"},
@@ -359,8 +363,12 @@ TEST(DescriptorStreams, Table)
         {"taking what was used fails",
          {"1 7 rest", {{0, EIO}}},
          {expected::sorted("\t7"), 0, EIO},
+         Input::pipe,
+         "1 7 rest"},
+        {"what was used was taken by another",
+         {"1 7 rest", {{0}, {0, EIO}}},
+         {expected::sorted("\t7")},
          Input::pipe},
-        {"what was used was taken by another", {"1 7 rest", {{0}}}, {expected::sorted("\t7")}, Input::pipe},
         {"a file: a word three blocks long given back",
          {"1\n" + long_word + "\n"},
          {expected::three_prompts, 1, 0, 0,
@@ -412,17 +420,17 @@ TEST(DescriptorStreams, Table)
 TEST(DescriptorStreams, MovesBack)
 {
     const std::streampos failed(std::streamoff(-1));
-    for (const auto& [input, back, after] :
-         {std::tuple{Input::file, std::streampos(0), '1'}, {Input::pipe, std::streampos(0), '1'}}) {
+    for (const Input input : {Input::file, Input::pipe}) {
         std::istream in(nullptr);
         std::ostream out(nullptr);
         std::ostream err(nullptr);
-        bind(in, out, err, {"1 7"}, input);
-        in.ignore(2);
+        bind(in, out, err, {"1 7 9"}, input);
+        in.ignore(3);
         EXPECT_EQ(in.rdbuf()->pubseekoff(0, std::ios_base::beg), failed);
-        EXPECT_EQ(in.rdbuf()->pubseekoff(5, std::ios_base::cur), failed); // past the end
-        EXPECT_EQ(in.rdbuf()->pubseekoff(-2, std::ios_base::cur), back);
-        EXPECT_EQ(in.get(), after);
+        EXPECT_EQ(in.rdbuf()->pubseekoff(3, std::ios_base::cur), failed); // past the end
+        EXPECT_EQ(in.rdbuf()->pubseekoff(2, std::ios_base::cur), std::streampos(5));
+        EXPECT_EQ(in.rdbuf()->pubseekoff(-5, std::ios_base::cur), std::streampos(0));
+        EXPECT_EQ(in.get(), '1');
     }
 }
 

@@ -633,6 +633,7 @@ TEST(Program, RunsInTurnShareAnInputFilledAsTheyRun)
          {{expected::sorted("\t1\t3\t12"), "", 0, "3 1 12 3"},
           {expected::sorted("\t4\t5"), "", 0, "3 1 12 3\n2 5 4"}}},
         {Shared::pipe, {"1 x", "5\n1 7\n"}, {x5, x5_again}},
+        {Shared::pipe, {"1", " 7\n"}, {{expected::sorted("\t7"), "", 0, "1 7"}}},
         {Shared::pipe, {"2 1", " 2\n2 4 3\n"}, {two_lists_first, two_lists_second}, true},
         {Shared::pipe, {"2 1" + blanks + "2\n"}, {{expected::sorted("\t1\t2"), "", 0, "2 1" + blanks + "2"}}},
         {Shared::pipe, {"1 5\n" + large}, {{expected::sorted("\t5"), "", 0, "1 5"}}},
