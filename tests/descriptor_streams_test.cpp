@@ -426,10 +426,14 @@ TEST(DescriptorStreams, MovesBack)
         std::ostream err(nullptr);
         bind(in, out, err, {"1 7 9"}, input);
         in.ignore(3);
-        EXPECT_EQ(in.rdbuf()->pubseekoff(0, std::ios_base::beg), failed);
-        EXPECT_EQ(in.rdbuf()->pubseekoff(3, std::ios_base::cur), failed); // past the end
-        EXPECT_EQ(in.rdbuf()->pubseekoff(2, std::ios_base::cur), std::streampos(5));
-        EXPECT_EQ(in.rdbuf()->pubseekoff(-5, std::ios_base::cur), std::streampos(0));
+        std::streambuf& buffer = *in.rdbuf();
+        const std::vector<std::streampos> moved = {
+            buffer.pubseekoff(0, std::ios_base::beg),
+            buffer.pubseekoff(3, std::ios_base::cur), // past the end
+            buffer.pubseekoff(2, std::ios_base::cur), // to the end
+            buffer.pubseekoff(-5, std::ios_base::cur),
+        };
+        EXPECT_EQ(moved, (std::vector<std::streampos>{failed, failed, 5, 0}));
         EXPECT_EQ(in.get(), '1');
     }
 }

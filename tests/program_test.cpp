@@ -9,6 +9,7 @@
 #include "process.hpp"
 
 #include <gtest/gtest.h>
+#include <valgrind/valgrind.h>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -585,17 +586,24 @@ TEST(Program, RunsInTurnShareAnInput)
          {five, {five.out, "", 0, five.used + "\r\n" + five.used}}},
         {mark + "1\r\n5" + mark + "1\r\n5", {five, {five.out, "", 0, five.used + five.used}}},
     };
-    // From a file and through a pipe alike (the Windows program under Wine
-    // gets a Unix pipe, which it cannot look into: a file alone); the lists
-    // with Windows line ends too, a refused word met alike after either.
-    const bool pipes = process::foreign_command() == nullptr;
+    // Each from a file and through a pipe; the lists with Windows line ends
+    // too, a refused word met alike after either. The Windows program under
+    // Wine gets a Unix pipe, which it cannot look into: a file alone. Under
+    // valgrind, where each run takes a second, the rows but the lists go
+    // through a pipe alone.
+    const bool wine = process::foreign_command() != nullptr;
+    const bool valgrind = RUNNING_ON_VALGRIND != 0;
     for (const auto& [text, turns] : inputs) {
-        for (const Shared shared : {Shared::file, Shared::pipe}) {
+        const bool lists_row = text == lists;
+        const std::vector<Shared> channels = wine ? std::vector{Shared::file}
+                                             : valgrind && !lists_row
+                                                 ? std::vector{Shared::pipe}
+                                                 : std::vector{Shared::file, Shared::pipe};
+        for (const Shared shared : channels) {
             for (const std::string line_end : {"\n", "\r\n"}) {
-                if ((shared == Shared::pipe && !pipes) || (line_end != "\n" && text != lists)) {
-                    continue;
+                if (line_end == "\n" || lists_row) {
+                    run_in_turn(shared, {text}, turns, line_end);
                 }
-                run_in_turn(shared, {text}, turns, line_end);
                 if (HasFatalFailure()) {
                     return; // a run that timed out: the rest would too
                 }
