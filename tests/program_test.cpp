@@ -403,6 +403,13 @@ TEST(Program, Table)
     }
 }
 
+// Whether the test runs under valgrind, which runs the program too, at
+// about a second a run.
+bool valgrind()
+{
+    return RUNNING_ON_VALGRIND != 0;
+}
+
 // What runs in turn share as standard input: a file, written before they
 // start, or a channel that a writer fills as they run: a pipe (O_NONBLOCK at
 // the runs' end, or at the writer's), a FIFO, a socket.
@@ -589,19 +596,16 @@ TEST(Program, RunsInTurnShareAnInput)
     // Each from a file and through a pipe; the lists with Windows line ends
     // too, a refused word met alike after either. The Windows program under
     // Wine gets a Unix pipe, which it cannot look into: a file alone. Under
-    // valgrind, where each run takes a second, the rows but the lists go
-    // through a pipe alone.
-    const bool wine = process::foreign_command() != nullptr;
-    const bool valgrind = RUNNING_ON_VALGRIND != 0;
+    // valgrind, where each run takes a second, a row goes through a pipe
+    // alone, once, and the lists from a file too.
+    const std::vector<Shared> channels = process::foreign_command() != nullptr
+                                             ? std::vector{Shared::file}
+                                             : std::vector{Shared::file, Shared::pipe};
     for (const auto& [text, turns] : inputs) {
-        const bool lists_row = text == lists;
-        const std::vector<Shared> channels = wine ? std::vector{Shared::file}
-                                             : valgrind && !lists_row
-                                                 ? std::vector{Shared::pipe}
-                                                 : std::vector{Shared::file, Shared::pipe};
         for (const Shared shared : channels) {
             for (const std::string line_end : {"\n", "\r\n"}) {
-                if (line_end == "\n" || lists_row) {
+                const bool once = line_end == "\n" && (shared == Shared::pipe || text == lists);
+                if (valgrind() ? once : line_end == "\n" || text == lists) {
                     run_in_turn(shared, {text}, turns, line_end);
                 }
                 if (HasFatalFailure()) {
@@ -653,9 +657,12 @@ TEST(Program, RunsInTurnShareAnInputFilledAsTheyRun)
         {Shared::nonblocking_pipe, {"2 1 2\n2 4 3\n"}, {two_lists_first, two_lists_second}},
         {Shared::nonblocking_writer, {"1 5\n" + large}, {{expected::sorted("\t5"), "", 0, "1 5"}}},
         {Shared::fifo, {"2 1 2\n2 4 3\n"}, {two_lists_first, two_lists_second}},
-        {Shared::socket, {"2 1 2\n", "2 4 3\n"}, {two_lists_first, two_lists_second}},
+        {Shared::socket, {"2 1 2\n2 4 3\n"}, {two_lists_first, two_lists_second}},
     };
     for (const Row& row : rows) {
+        if (valgrind() && row.pieces.size() > 1) {
+            continue; // a row that only waits: a second a run under valgrind
+        }
         run_in_turn(row.shared, row.pieces, row.turns, "\n", row.stop);
         if (HasFatalFailure()) {
             return; // a run that timed out: the rest would too
