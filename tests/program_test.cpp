@@ -9,7 +9,9 @@
 #include "process.hpp"
 
 #include <gtest/gtest.h>
+#if __has_include(<valgrind/valgrind.h>)
 #include <valgrind/valgrind.h>
+#endif
 
 #include <fcntl.h>
 #include <poll.h>
@@ -407,7 +409,11 @@ TEST(Program, Table)
 // about a second a run.
 bool valgrind()
 {
+#if __has_include(<valgrind/valgrind.h>)
     return RUNNING_ON_VALGRIND != 0;
+#else
+    return false; // no valgrind here to run it
+#endif
 }
 
 // What runs in turn share as standard input: a file, written before they
