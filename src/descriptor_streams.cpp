@@ -23,9 +23,14 @@ namespace array_sort {
 namespace {
 
 constexpr std::size_t block = 4096;
-// The most of a pipe that is looked at before any of it is taken: as much as
-// a pipe holds on Linux.
+// The most of a pipe or a socket that one look copies: all that a look
+// through the program's own pipe can reach on Linux, 16 buffers of a 4 KiB
+// page, however many more bytes the input holds.
 constexpr std::size_t look_ahead = 65536;
+// The longest that the run waits for more of a word whose bytes, held, may
+// keep a pipe's writer from writing: a byte each in a buffer of its own (as
+// splice writes them) fill a pipe with 16 bytes.
+constexpr int word_pause = 1000; // milliseconds
 constexpr char ctrl_z = '\x1a';
 
 // Whether a failed call only found the descriptor not ready (O_NONBLOCK).
@@ -45,9 +50,9 @@ bool cannot(int cause)
     return cause == ESPIPE || cause == EINVAL;
 }
 
-// Runs `call`, a read or a write on `fd`, until it gives an answer: again
-// after a signal, and after waiting when the descriptor is not ready. Returns
-// what the call returned; -1 leaves the cause in errno.
+// Runs `call`, a read, a look or a write on `fd`, until it gives an answer:
+// again after a signal, and after waiting when the descriptor is not ready.
+// Returns what the call returned; -1 leaves the cause in errno.
 template <typename Call> std::ptrdiff_t when_ready(const SystemCalls& calls, int fd, bool output, Call call)
 {
     for (;;) {
@@ -69,9 +74,9 @@ template <typename Call> std::ptrdiff_t when_ready(const SystemCalls& calls, int
 
 // Reads standard input. A pipe, a FIFO or a socket is looked into: the buffer
 // holds the first bytes that it holds, none of them taken, and the bytes used
-// are taken only when the buffer is full or the run ends, so that the next
-// reader meets the rest. What cannot be looked into (a file, a terminal) is
-// read in blocks. The end of the input stays the end: nothing is read after
+// are taken only where no move back can reach them (see look_further) or the
+// run ends, so that the next reader meets the rest. What cannot be looked
+// into (a file, a terminal) is read in blocks. The end of the input stays the end: nothing is read after
 // it. A failed read or look also ends the input, marks the stream bad and
 // keeps its cause. At a console whose Ctrl-Z ends the input, a line that
 // begins with it ends the input too.
@@ -89,7 +94,6 @@ class InputBuffer final : public std::streambuf {
         line_start_ = true;
         looking_ = true;
         writer_gone_ = false;
-        room_made_ = false;
         settled_ = 0;
         setg(data_.data(), data_.data(), data_.data());
     }
@@ -109,7 +113,7 @@ class InputBuffer final : public std::streambuf {
     }
 
   protected:
-    // Marks where an answer's word begins: nothing before is moved back to.
+    // Marks where the dialogue is: nothing before is moved back to.
     int sync() override
     {
         settled_ = used();
@@ -168,64 +172,98 @@ class InputBuffer final : public std::streambuf {
         stream_->setstate(std::ios_base::badbit);
     }
 
-    // Looks until the input holds more than the buffer, or ends. Where the
-    // buffer is full, first takes what lies before the mark; where the input
-    // then holds nothing new, its writer may be waiting for more room than
-    // that made (a long run of digits, or blanks after the last word), and
-    // what was used is taken. Where the input holds nothing new, waits for
-    // its writer, or where that cannot be, takes what was used and looks
-    // again. Where it cannot be looked into, reads instead.
+    // Looks until the input holds more than was looked at, or ends.
+    //
+    // The rule: bytes before the mark are never moved back to, so they are
+    // taken before any look or wait, and the writer has room for more. The
+    // dialogue marks where a word begins, in white space and in a run of
+    // digits past what a message shows, wherever it must look further; so
+    // the run holds at most what it read of one word when it looks or waits.
+    // Then:
+    // - where it holds nothing, a look shows what comes (and waits for it
+    //   as a read does), or finds the end;
+    // - where the input holds more than was looked at, a look shows it;
+    //   where the look cannot reach it (a pipe whose buffers outnumber the
+    //   program's own pipe's), what was read of the word is taken too, and
+    //   the look made again;
+    // - where the input holds just what was looked at, part of a word, the
+    //   run waits for more without taking it: on a pipe for at most a second
+    //   (its writer may wait for the room that those bytes fill), after
+    //   which they are taken; where it cannot wait (Windows), they are taken
+    //   at once. Once the writer has gone, nothing more comes.
+    // Where the input cannot be looked into, or what it holds counted, it is
+    // read instead.
     void look_further()
     {
-        while (!ended_) {
+        for (;;) {
+            take(settled_);
+            if (ended_) {
+                return; // a take failed, or the wait found the end
+            }
             const auto looked = static_cast<std::size_t>(egptr() - eback());
-            if (looked == data_.size()) {
-                take(room_made_ ? used() : settled_);
-                room_made_ = !room_made_;
-                continue;
+            if (looked > 0) {
+                const std::ptrdiff_t held = calls_->held(fd_);
+                if (held < 0) {
+                    read_instead();
+                    return;
+                }
+                if (static_cast<std::size_t>(held) <= looked) {
+                    wait_for_more();
+                    continue;
+                }
             }
             const std::ptrdiff_t n = when_ready(
                 *calls_, fd_, false, [this] { return calls_->look(fd_, data_.data(), data_.size()); });
             if (n < 0 && cannot(errno)) {
-                take(looked); // nothing, unless a look could be made before
-                looking_ = false;
+                read_instead();
                 return;
             }
             if (n < 0) {
                 fail(errno);
                 return;
             }
-            if (static_cast<std::size_t>(n) > looked) {
-                setg(data_.data(), gptr(), data_.data() + n);
-                room_made_ = false;
-                return;
-            }
-            if (n == 0 || writer_gone_) {
+            if (n == 0) {
                 ended_ = true;
                 return;
             }
-            if (room_made_) {
-                take(used()); // the writer may be waiting for more room
-                room_made_ = false;
-                continue;
+            if (static_cast<std::size_t>(n) > looked) {
+                setg(data_.data(), gptr(), data_.data() + n);
+                return;
             }
-            int woke = 0;
-            do {
-                woke = calls_->wait_for_more(fd_);
-            } while (woke < 0 && errno == EINTR);
-            if (woke < 0 && cannot(errno)) {
-                take(used());
-            } else if (woke < 0) {
-                fail(errno);
-            }
-            writer_gone_ = woke > 0;
+            take(used()); // the look cannot reach what the input holds beyond it
         }
+    }
+
+    // Waits for more of a word held, as look_further says.
+    void wait_for_more()
+    {
+        if (writer_gone_) {
+            ended_ = true;
+            return;
+        }
+        const int woke = calls_->wait_for_more(fd_, word_pause);
+        if (woke < 0 && (errno == ETIMEDOUT || cannot(errno))) {
+            take(used());
+        } else if (woke < 0) {
+            fail(errno);
+        }
+        writer_gone_ = woke > 0;
+    }
+
+    // Reads what cannot be looked into, after the bytes looked at.
+    void read_instead()
+    {
+        take(static_cast<std::size_t>(egptr() - eback()));
+        looking_ = false;
     }
 
     // Takes the first `n` bytes looked at from the descriptor, which still
     // holds them; the rest stay looked at.
     void take(std::size_t n)
     {
+        if (n == 0) {
+            return;
+        }
         const auto looked = static_cast<std::size_t>(egptr() - eback());
         const std::size_t at = used();
         std::copy(data_.begin() + static_cast<std::ptrdiff_t>(n),
@@ -269,9 +307,8 @@ class InputBuffer final : public std::streambuf {
     bool ctrl_z_ends_ = false; // at a console where Ctrl-Z ends the input
     bool line_start_ = true;   // the next byte read begins a line
     bool looking_ = true;      // the input is looked into, not read
-    bool writer_gone_ = false; // so a look that finds nothing new is the end
-    bool room_made_ = false;   // by taking what lay before the mark
-    std::size_t settled_ = 0;  // bytes looked at that no word will be moved back to
+    bool writer_gone_ = false; // so nothing new is the end
+    std::size_t settled_ = 0;  // bytes looked at that are never moved back to
     // Not zeroed: the program's start would write 64 KiB, and touch its pages.
     std::array<char, look_ahead> data_;
 };

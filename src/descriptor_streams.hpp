@@ -23,13 +23,21 @@ struct SystemCalls {
     // Copies up to `size` of the bytes that `fd` holds, from the first,
     // without taking them: a count, 0 once it holds none and none can come,
     // or -1 with the cause in errno: EAGAIN while it holds none yet, ESPIPE
-    // or EINVAL where it cannot be looked into (a file, a terminal).
+    // or EINVAL where it cannot be looked into (a file, a terminal). Where
+    // `fd` holds none yet, a look waits for some as a read does. A look may
+    // not reach all that `fd` holds: a pipe's copies as many of its buffers
+    // as the program's own pipe takes.
     std::ptrdiff_t (*look)(int fd, char* data, std::size_t size);
+    // How many bytes `fd` holds, as far as a look may reach or not, or -1
+    // with the cause in errno (ESPIPE where it cannot be looked into).
+    std::ptrdiff_t (*held)(int fd);
     // Waits, after a look, until `fd` may hold more or its writer has gone,
     // without taking anything: 0, or 1 once the writer has gone, or -1 with
-    // the cause in errno: EINTR, ESPIPE or EINVAL where it cannot wait so,
-    // or another, the read's (a socket reset).
-    int (*wait_for_more)(int fd);
+    // the cause in errno: ETIMEDOUT after `limit` milliseconds where the bytes
+    // held may keep the writer from writing (a pipe's), ESPIPE or EINVAL
+    // where it cannot wait so, or another, the read's (a socket reset). A
+    // signal neither ends the wait nor lengthens it.
+    int (*wait_for_more)(int fd, int limit);
     // Waits until `fd` is ready for reading, or with `output` for writing;
     // -1 with the cause in errno when it cannot wait.
     int (*poll)(int fd, bool output);
@@ -63,9 +71,10 @@ bool input_is_terminal();
 // word refused (which the dialogue gives back by a move of the stream's
 // position): a file's offset is moved back however far that lies; of a pipe
 // or a socket, looked into, only what was used is taken. The dialogue marks
-// where each answer's word begins by the stream's sync (pubsync): nothing
-// before it is moved back to, so a pipe's bytes before it may be taken when
-// the layer must look further than it holds. Where the input can be neither
+// by the stream's sync (pubsync) where each answer's word begins, and in
+// white space or a long run of digits where it must look further: nothing
+// before the mark is moved back to, so a pipe's bytes before it are taken
+// before the layer looks further or waits. Where the input can be neither
 // moved nor looked into (a terminal), what was read is gone.
 void give_back_unread_input();
 

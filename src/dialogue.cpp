@@ -70,14 +70,25 @@ bool is_end(traits::int_type c)
     return traits::eq_int_type(c, traits::eof());
 }
 
-// Skips white space, and marks where the word after it begins (the stream's
-// sync): nothing before is ever given back, so a pipe may take it. Returns
-// the byte after the white space.
+// Marks where the input is (the stream's sync) if the next byte must be
+// looked for: nothing before the mark is ever given back, so a pipe may take
+// it first and its writer has room.
+void mark_before_looking(ScriptInput& s)
+{
+    if (s.buffer.in_avail() == 0) {
+        s.buffer.pubsync();
+    }
+}
+
+// Skips white space, marking where it must look further, and marks where the
+// word after it begins. Returns the byte after the white space.
 traits::int_type skip_space(ScriptInput& s)
 {
+    mark_before_looking(s);
     auto c = s.buffer.sgetc();
     for (; is_space(c); c = s.buffer.sgetc()) {
         take(s);
+        mark_before_looking(s);
     }
     s.buffer.pubsync();
     return c;
@@ -132,21 +143,30 @@ Refusal read_integer(ScriptInput& s, std::int32_t& value, Excerpt& word)
     if (negative || c == '+') {
         append(word, traits::to_char_type(c));
         take(s);
-    }
-    // Digits are taken while they can still make a number in range (zeros
-    // without end); after one that cannot, the rest of the word is taken as
-    // any refused word's.
-    const std::int64_t limit = largest + (negative ? 1 : 0);
-    bool digits = false;
-    std::int64_t magnitude = 0;
-    for (; magnitude <= limit; take(s)) {
         c = s.buffer.sgetc();
-        if (!is_digit(c)) {
-            break;
+    }
+    // Digits are taken while they can still make a number in range: leading
+    // zeros without end, and past what a message shows, the word is marked
+    // where it must be looked further into (a pipe may take what was read of
+    // it). After a digit that cannot, the rest of the word is taken as any
+    // refused word's.
+    const bool digits = is_digit(c);
+    for (; c == '0'; c = s.buffer.sgetc()) {
+        append(word, '0');
+        take(s);
+        if (word.size > read_of_refused) {
+            mark_before_looking(s);
         }
+    }
+    const std::int64_t limit = largest + (negative ? 1 : 0);
+    std::int64_t magnitude = 0;
+    for (; is_digit(c); c = s.buffer.sgetc()) {
         append(word, traits::to_char_type(c));
         magnitude = std::min(magnitude * base + (c - '0'), beyond);
-        digits = true;
+        take(s);
+        if (magnitude > limit) {
+            break;
+        }
     }
     // A read that failed on the way, even after the last digit, leaves no
     // value, as it leaves none to extraction.

@@ -1,6 +1,7 @@
 // The layer's calls on a POSIX system: the system calls themselves, and on
 // Linux a look into a pipe (tee) or a socket (MSG_PEEK) that takes nothing,
-// and a wait for more (an edge-triggered epoll) that takes nothing either.
+// a count of what it holds (FIONREAD), and a wait for more (an
+// edge-triggered epoll) that takes nothing either.
 
 #include "descriptor_streams.hpp"
 
@@ -9,6 +10,7 @@
 #include <unistd.h>
 #ifdef __linux__
 #include <sys/epoll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #endif
@@ -16,6 +18,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <tuple>
 
 namespace array_sort {
@@ -47,11 +50,15 @@ std::int64_t seek_descriptor(int fd, std::int64_t offset)
 // What standard input is, to look into it.
 enum class Kind { pipe, socket, other };
 
+// Standard input alone is looked into: what it is, is found once.
 Kind kind_of(int fd)
 {
-    struct stat status {};
-    std::ignore = ::fstat(fd, &status); // a descriptor closed is none of these
-    return S_ISFIFO(status.st_mode) ? Kind::pipe : S_ISSOCK(status.st_mode) ? Kind::socket : Kind::other;
+    static const Kind kind = [fd] {
+        struct stat status {};
+        std::ignore = ::fstat(fd, &status); // a descriptor closed is none of these
+        return S_ISFIFO(status.st_mode) ? Kind::pipe : S_ISSOCK(status.st_mode) ? Kind::socket : Kind::other;
+    }();
+    return kind;
 }
 
 // A pipe (a FIFO too) is looked into by tee, which copies its first bytes into
@@ -69,11 +76,9 @@ std::ptrdiff_t look_into_pipe(int fd, char* data, std::size_t size)
     return n > 0 ? ::read(copy[0], data, static_cast<std::size_t>(n)) : n;
 }
 
-// Standard input alone is looked into: what it is, is found once.
 std::ptrdiff_t look_descriptor(int fd, char* data, std::size_t size)
 {
-    static const Kind kind = kind_of(fd);
-    switch (kind) {
+    switch (kind_of(fd)) {
     case Kind::pipe:
         return look_into_pipe(fd, data, size);
     case Kind::socket:
@@ -85,13 +90,28 @@ std::ptrdiff_t look_descriptor(int fd, char* data, std::size_t size)
     return -1;
 }
 
+// All that a pipe or a socket holds, whether a look reaches it or not.
+std::ptrdiff_t held_descriptor(int fd)
+{
+    if (kind_of(fd) == Kind::other) {
+        errno = ESPIPE;
+        return -1;
+    }
+    int held = 0;
+    return ::ioctl(fd, FIONREAD, &held) < 0 ? -1 : held; // NOLINT(cppcoreguidelines-pro-type-vararg)
+}
+
 // Waits for the next write to standard input, or for its writer to go (for a
-// socket, to shut down its sending side): edge-triggered, so that bytes that
-// are there already, looked at, do not wake it, and nothing is taken. A
-// socket's error (a reset) is the read's. Where no epoll instance can be
-// made, the wait is on standard input itself, which is none, and fails
-// (EINVAL).
-int wait_descriptor(int fd)
+// socket, to shut down its sending side): edge-triggered, so that nothing is
+// taken and the bytes looked at wake it no more. (The first wait after they
+// are registered returns at once where bytes are there; the layer then finds
+// nothing new and waits again.) A socket's error (a reset) is the read's.
+// Where no epoll instance can be made, the wait is on standard input itself,
+// which is none, and fails (EINVAL). A pipe's wait ends after `limit`
+// milliseconds, a signal or a stop and continue included; a socket's has no
+// limit, since the bytes that a run holds never keep its writer from
+// sending.
+int wait_descriptor(int fd, int limit)
 {
     static const int waiter = [fd] {
         const int made = std::max(::epoll_create1(EPOLL_CLOEXEC), fd);
@@ -99,8 +119,25 @@ int wait_descriptor(int fd)
         std::ignore = ::epoll_ctl(made, EPOLL_CTL_ADD, fd, &wanted);
         return made;
     }();
+    using std::chrono::milliseconds;
+    using std::chrono::steady_clock;
+    const steady_clock::time_point deadline = steady_clock::now() + milliseconds(limit);
+    const auto timeout = [&]() -> int {
+        if (kind_of(fd) == Kind::socket) {
+            return -1;
+        }
+        const milliseconds left = std::chrono::ceil<milliseconds>(deadline - steady_clock::now());
+        return static_cast<int>(std::max<milliseconds::rep>(left.count(), 0));
+    };
     epoll_event seen{};
-    if (::epoll_wait(waiter, &seen, 1, -1) < 0) {
+    int ready = 0;
+    do {
+        ready = ::epoll_wait(waiter, &seen, 1, timeout());
+    } while (ready < 0 && errno == EINTR);
+    if (ready == 0) {
+        errno = ETIMEDOUT;
+    }
+    if (ready <= 0) {
         return -1;
     }
     if ((seen.events & EPOLLERR) != 0U) {
@@ -120,7 +157,13 @@ std::ptrdiff_t look_descriptor(int /*fd*/, char* /*data*/, std::size_t /*size*/)
     return -1;
 }
 
-int wait_descriptor(int /*fd*/)
+std::ptrdiff_t held_descriptor(int /*fd*/)
+{
+    errno = ESPIPE;
+    return -1;
+}
+
+int wait_descriptor(int /*fd*/, int /*limit*/)
 {
     errno = ESPIPE;
     return -1;
@@ -142,9 +185,8 @@ int no_console()
 
 SystemCalls system_calls()
 {
-    return {read_descriptor, write_descriptor, look_descriptor,
-            wait_descriptor, poll_descriptor,  seek_descriptor,
-            is_terminal,     no_console,       false};
+    return {read_descriptor, write_descriptor, look_descriptor, held_descriptor, wait_descriptor,
+            poll_descriptor, seek_descriptor,  is_terminal,     no_console,      false};
 }
 
 } // namespace array_sort

@@ -54,25 +54,41 @@ HANDLE handle_of(int fd)
     return reinterpret_cast<HANDLE>(_get_osfhandle(fd));
 }
 
-// A pipe is looked into by PeekNamedPipe, which takes nothing and never
-// waits: while the pipe holds nothing, the look is tried again after a moment
-// (EAGAIN); once it holds nothing and its writer has gone, it fails with
-// ERROR_BROKEN_PIPE, the end of the input. A handle that is no pipe, or a pipe
-// that cannot be looked into (a Unix pipe under Wine), is read instead.
-std::ptrdiff_t look_descriptor(int fd, char* data, std::size_t size)
+// Standard input's pipe, looked into by PeekNamedPipe, which takes nothing
+// and never waits; nullptr, with ESPIPE, where it is no pipe.
+HANDLE pipe_of(int fd)
 {
     const HANDLE handle = handle_of(fd);
+    if (GetFileType(handle) == FILE_TYPE_PIPE) {
+        return handle;
+    }
+    errno = ESPIPE;
+    return nullptr;
+}
+
+// What a look that failed means: once the pipe holds nothing and its writer
+// has gone, it fails with ERROR_BROKEN_PIPE, the end of the input (0); a pipe
+// that cannot be looked into (a Unix pipe under Wine) is read instead.
+std::ptrdiff_t look_failed()
+{
+    if (GetLastError() == ERROR_BROKEN_PIPE) {
+        return 0;
+    }
+    errno = ESPIPE;
+    return -1;
+}
+
+// While the pipe holds nothing, the look is tried again after a moment
+// (EAGAIN).
+std::ptrdiff_t look_descriptor(int fd, char* data, std::size_t size)
+{
+    const HANDLE pipe = pipe_of(fd);
     DWORD got = 0;
-    if (GetFileType(handle) != FILE_TYPE_PIPE) {
-        errno = ESPIPE;
+    if (pipe == nullptr) {
         return -1;
     }
-    if (PeekNamedPipe(handle, data, count(size), &got, nullptr, nullptr) == 0) {
-        if (GetLastError() == ERROR_BROKEN_PIPE) {
-            return 0;
-        }
-        errno = ESPIPE;
-        return -1;
+    if (PeekNamedPipe(pipe, data, count(size), &got, nullptr, nullptr) == 0) {
+        return look_failed();
     }
     if (got == 0) {
         errno = EAGAIN;
@@ -81,9 +97,23 @@ std::ptrdiff_t look_descriptor(int fd, char* data, std::size_t size)
     return static_cast<std::ptrdiff_t>(got);
 }
 
+// A look reaches all that a pipe holds.
+std::ptrdiff_t held_descriptor(int fd)
+{
+    const HANDLE pipe = pipe_of(fd);
+    DWORD held = 0;
+    if (pipe == nullptr) {
+        return -1;
+    }
+    if (PeekNamedPipe(pipe, nullptr, 0, nullptr, &held, nullptr) == 0) {
+        return look_failed();
+    }
+    return static_cast<std::ptrdiff_t>(held);
+}
+
 // A pipe cannot be waited on without taking from it: the layer takes what it
 // used, and looks again until more comes.
-int cannot_wait(int /*fd*/)
+int cannot_wait(int /*fd*/, int /*limit*/)
 {
     errno = ESPIPE;
     return -1;
@@ -132,8 +162,8 @@ SystemCalls system_calls()
     for (const int fd : {0, 1, 2}) {
         _setmode(fd, _O_BINARY);
     }
-    return {read_descriptor, write_descriptor, look_descriptor,   cannot_wait, wait_a_moment,
-            seek_descriptor, is_console,       console_processes, true};
+    return {read_descriptor, write_descriptor, look_descriptor, held_descriptor,   cannot_wait,
+            wait_a_moment,   seek_descriptor,  is_console,      console_processes, true};
 }
 
 } // namespace array_sort

@@ -31,17 +31,79 @@ struct Answer {
 };
 using Answers = std::deque<Answer>;
 
+// A pipe as Linux keeps one, and its writer, who writes only while the run
+// waits (in a wait, a poll, or a look or read of the pipe empty): each time,
+// as much of its write under way as room allows, or else of its next. A
+// write joins the last buffer where all of it fits within its page, else
+// fills buffers of its own, a page each; a splice (as pv writes) takes a
+// buffer however small. A take frees the buffers it empties; a look copies
+// at most `reach` buffers, as many as the program's own pipe holds.
+constexpr std::size_t page = 4096;
+struct Pipe {
+    std::deque<std::size_t> writes{}; // their sizes in turn; none: the input in one
+    bool splice = false;
+    std::size_t buffers = 16;
+    std::size_t reach = 16;
+    std::size_t begun = 0;                         // of the first write, written
+    std::deque<std::array<std::size_t, 2>> ring{}; // each buffer's start in its page, and its size
+};
+
+std::size_t held(const Pipe& p, std::size_t buffers = SIZE_MAX)
+{
+    std::size_t bytes = 0;
+    for (std::size_t i = 0; i < std::min(buffers, p.ring.size()); ++i) {
+        bytes += p.ring[i][1];
+    }
+    return bytes;
+}
+
+// Returns whether the writer wrote.
+bool write_on(Pipe& p)
+{
+    const std::size_t before = held(p);
+    if (!p.writes.empty()) {
+        for (const std::size_t size = p.writes.front(); p.begun < size;) {
+            const std::size_t left = size - p.begun;
+            const bool joins = !p.splice && p.begun == 0 && !p.ring.empty() &&
+                               p.ring.back()[0] + p.ring.back()[1] + left <= page;
+            if (!joins && p.ring.size() == p.buffers) {
+                return held(p) > before; // no room
+            }
+            const std::size_t part = joins || p.splice ? left : std::min(left, page);
+            joins ? void(p.ring.back()[1] += part) : p.ring.push_back({0, part});
+            p.begun += part;
+        }
+        p.writes.pop_front();
+        p.begun = 0;
+    }
+    return held(p) > before;
+}
+
+void take_from(Pipe& p, std::size_t n)
+{
+    for (; n > 0 && p.ring.front()[1] <= n; p.ring.pop_front()) {
+        n -= p.ring.front()[1];
+    }
+    if (n > 0) {
+        p.ring.front()[0] += n;
+        p.ring.front()[1] -= n;
+    }
+}
+
 // What the calls answer, in turn for each kind of call; once a kind's answers
-// run out, its calls do all they are asked, and a wait finds the writer gone.
-// The reads take `input` from `offset` on; a pipe's looks copy it and take
-// nothing; only a file's seeks move it.
+// run out, its calls do all they are asked, and from a pipe all that its
+// writer allows. The reads take `input` from `offset` on; a pipe's looks
+// copy it and take nothing; only a file's seeks move it.
 struct Script {
     std::string input;
     Answers reads{};
     Answers writes{};
     Answers polls{};
     Answers looks{};
-    Answers waits{}; // bytes 0: the writer is still there
+    Answers waits{}; // their failures only
+    Answers helds{}; // their failures only
+    Pipe pipe{};
+    bool piped = false;
     std::size_t offset = 0;
 };
 
@@ -83,9 +145,14 @@ std::ptrdiff_t scripted_read(int fd, char* data, std::size_t size)
         return -1;
     }
     Script& s = script();
-    const std::ptrdiff_t n = answer(s.reads, std::min(size, s.input.size() - s.offset));
+    if (s.piped && held(s.pipe) == 0) {
+        write_on(s.pipe);
+    }
+    const std::ptrdiff_t n =
+        answer(s.reads, std::min(size, s.piped ? held(s.pipe) : s.input.size() - s.offset));
     if (n > 0) {
         s.offset += s.input.copy(data, static_cast<std::size_t>(n), s.offset);
+        take_from(s.pipe, s.piped ? static_cast<std::size_t>(n) : 0);
     }
     return n;
 }
@@ -102,23 +169,48 @@ std::ptrdiff_t scripted_write(int fd, const char* data, std::size_t size)
 
 int scripted_poll(int fd, bool output)
 {
+    Script& s = script();
     EXPECT_EQ(output, fd != 0) << "standard input is waited on for reading, the others for writing";
-    return answer(script().polls, 1) < 0 ? -1 : 1;
+    write_on(s.pipe);
+    return answer(s.polls, 1) < 0 ? -1 : 1;
 }
 
 std::ptrdiff_t scripted_look(int /*fd*/, char* data, std::size_t size)
 {
     Script& s = script();
-    const std::ptrdiff_t n = answer(s.looks, std::min(size, s.input.size() - s.offset));
+    if (held(s.pipe) == 0) {
+        write_on(s.pipe);
+    }
+    const std::ptrdiff_t n = answer(s.looks, std::min(size, held(s.pipe, s.pipe.reach)));
     if (n > 0) {
         s.input.copy(data, static_cast<std::size_t>(n), s.offset);
     }
     return n;
 }
 
-int scripted_wait(int /*fd*/)
+std::ptrdiff_t scripted_held(int /*fd*/)
 {
-    return static_cast<int>(answer(script().waits, 1));
+    Script& s = script();
+    return answer(s.helds, 1) < 0 ? -1 : static_cast<std::ptrdiff_t>(held(s.pipe));
+}
+
+// A wait that no write can end fails the row: the writer waits for room and
+// the run for bytes. One with a limit runs out.
+int scripted_wait(int /*fd*/, int limit)
+{
+    Script& s = script();
+    if (answer(s.waits, 1) < 0) {
+        return -1;
+    }
+    if (write_on(s.pipe)) {
+        return 0;
+    }
+    if (s.pipe.writes.empty()) {
+        return 1; // the writer has gone
+    }
+    EXPECT_GE(limit, 0) << "the run waits for bytes while its writer waits for room";
+    errno = limit < 0 ? EDEADLK : ETIMEDOUT;
+    return -1;
 }
 
 // What standard input is: a pipe, a file (which alone can seek), a Unix
@@ -145,6 +237,10 @@ std::int64_t scripted_seek(int /*fd*/, std::int64_t offset)
 void bind(std::istream& in, std::ostream& out, std::ostream& err, const Script& s, Input input = Input::pipe)
 {
     script() = s;
+    script().piped = input == Input::pipe;
+    if (script().piped && s.pipe.writes.empty() && !s.input.empty()) {
+        script().pipe.writes = {s.input.size()};
+    }
     written() = {};
     const auto seek_fails = +[](int /*fd*/, std::int64_t /*offset*/) -> std::int64_t {
         errno = ESPIPE; // as on a pipe or a terminal
@@ -159,11 +255,11 @@ void bind(std::istream& in, std::ostream& out, std::ostream& err, const Script& 
     const auto processes = input == Input::console    ? +[] { return 3; } // cmd /c and its console host
                            : input == Input::terminal ? +[] { return 0; }
                                                       : +[] { return 1; };
-    array_sort::bind_standard_streams(in, out, err,
-                                      {scripted_read, scripted_write,
-                                       input == Input::pipe ? scripted_look : look_fails, scripted_wait,
-                                       scripted_poll, input == Input::file ? scripted_seek : seek_fails,
-                                       terminal, processes, input != Input::terminal});
+    array_sort::bind_standard_streams(
+        in, out, err,
+        {scripted_read, scripted_write, input == Input::pipe ? scripted_look : look_fails, scripted_held,
+         scripted_wait, scripted_poll, input == Input::file ? scripted_seek : seek_fails, terminal, processes,
+         input != Input::terminal});
 }
 
 // What one run gives: standard output, the dialogue's status, the causes
@@ -233,11 +329,20 @@ TEST(DescriptorStreams, Table)
     const auto number_51 = [](const std::string& quoted) { return expected::number_51 + quoted + "\n"; };
     const std::string left = "array-sort: not taken, after the last number: \"9\"\n";
     const std::string press_enter = "Press Enter to close this window.\n";
-    // The most of a pipe that the layer looks at; a word across its end.
+    // The most of a pipe that a look copies; a word across its end.
     constexpr std::size_t look_ahead = 65536;
     std::string word_at_the_end(look_ahead - 2, ' ');
     word_at_the_end.front() = '1';
     word_at_the_end += "x5yz\n1 7\n";
+    // The lists of a pipe's writer: blanks after a small first write; a
+    // word a byte a write, and what follows it in one.
+    const std::string blanks(100000, ' ');
+    const std::string x20(20, 'x');
+    std::deque<std::size_t> bytewise(x20.size() + 2, 1);
+    bytewise.front() = 2;
+    bytewise.back() = 5;
+    const Outcome x20_refused{expected::three_prompts, 1, 0, 0,
+                              expected::number(1, 1) + expected::not_a_number(x20) + "\n"};
     const Answer eintr{0, EINTR};
     const Answer eagain{0, EAGAIN};
     const std::vector<Row> rows = {
@@ -329,32 +434,66 @@ TEST(DescriptorStreams, Table)
          {expected::sorted("\t1\t2")},
          Input::pipe,
          " rest"},
-        // What lies before a word across the end of the buffer is taken, in
-        // parts; the word is left whole, waited for where the writer pauses
-        // inside it.
-        {"a pipe: a word across the end of the buffer",
-         {word_at_the_end, {{1}}, {}, {}, {{look_ahead}, {3}, {3}}, {{0}}},
+        // What lies before a word is taken, in parts, and the writer has room
+        // for more; the word is left whole, waited for where the writer
+        // pauses inside it, but for a word whose bytes fill the pipe, or
+        // lie beyond what a look reaches.
+        {"a pipe: a word across the end of what a look copies",
+         {word_at_the_end, {{1}}},
          {expected::three_prompts, 1, 0, 0, expected::number(1, 1) + expected::not_a_number("x5yz") + "\n"},
          Input::pipe,
          "x5yz\n1 7\n"},
         {"a pipe: nothing new, a wait, then the rest of a word",
-         {"1 x5\n1 7\n", {}, {}, {}, {{3}, {3}}, {eintr, {0}, {0, EIO}}},
+         {.input = "1 x5\n1 7\n", .pipe = {.writes = {3, 6}}},
          {expected::three_prompts, 1, 0, 0, expected::number(1, 1) + expected::not_a_number("x5") + "\n"},
          Input::pipe,
          "x5\n1 7\n"},
+        {"a pipe: a small first write, then 100 KB of blanks",
+         {.input = "2 1" + blanks + "2\n", .pipe = {.writes = {3, blanks.size(), 2}}},
+         {expected::sorted("\t1\t2")},
+         Input::pipe,
+         "\n"},
+        {"a pipe of two buffers: the same",
+         {.input = "2 1" + blanks + "2\n",
+          .pipe = {.writes = {3, blanks.size(), 2}, .buffers = 2, .reach = 2}},
+         {expected::sorted("\t1\t2")},
+         Input::pipe,
+         "\n"},
+        {"a pipe enlarged, with more buffers than a look reaches: the same",
+         {.input = "2 1" + blanks + "2\n", .pipe = {.writes = {3, blanks.size(), 2}, .buffers = 256}},
+         {expected::sorted("\t1\t2")},
+         Input::pipe,
+         "\n"},
+        {"a pipe: a word spliced a byte a buffer, as pv does, taken after a second",
+         {.input = "1 " + x20 + "\n1 7\n", .pipe = {.writes = bytewise, .splice = true}},
+         x20_refused,
+         Input::pipe,
+         "\n1 7\n"},
+        {"a pipe enlarged: the same word taken once a look cannot reach its end",
+         {.input = "1 " + x20 + "\n1 7\n", .pipe = {.writes = bytewise, .splice = true, .buffers = 256}},
+         x20_refused,
+         Input::pipe,
+         "\n1 7\n"},
+        {"what a pipe holds cannot be counted: it is read",
+         {.input = "1 x5\n1 7\n", .helds = {{0, EINVAL}}, .pipe = {.writes = {3, 6}}},
+         {expected::three_prompts, 1, 0, 0, expected::number(1, 1) + expected::not_a_number("x5") + "\n"},
+         Input::pipe,
+         ""},
         {"a pipe whose writer has gone inside a word",
          {"1 x5"},
          {expected::three_prompts, 1, 0, 0, expected::number(1, 1) + expected::not_a_number("x5") + "\n"},
          Input::pipe,
          "x5"},
         {"a pipe that cannot be waited on: what was used is taken",
-         {"1 x5\n1 7\n", {}, {}, {}, {{3}, {3}}, {{0, ESPIPE}}},
+         {.input = "1 x5\n1 7\n", .waits = {{0, ESPIPE}}, .pipe = {.writes = {3, 6}}},
          {expected::three_prompts, 1, 0, 0, expected::number(1, 1) + expected::not_a_number("x5") + "\n"},
          Input::pipe,
          "\n1 7\n"},
-        {"a wait that fails",
+        {"a wait that fails: what was used is left",
          {"1 x", {}, {}, {}, {}, {{0, ECONNRESET}}},
-         {expected::three_prompts, 1, ECONNRESET}},
+         {expected::three_prompts, 1, ECONNRESET},
+         Input::pipe,
+         "x"},
         {"a pipe that cannot be looked into is read",
          {"2 1 2 rest", {}, {}, {}, {{0, EINVAL}}},
          {expected::sorted("\t1\t2")},
