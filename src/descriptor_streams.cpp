@@ -29,8 +29,11 @@ constexpr std::size_t block = 4096;
 constexpr std::size_t look_ahead = 65536;
 // The longest that the run waits for more of a word whose bytes, held, may
 // keep a pipe's writer from writing: a byte each in a buffer of its own (as
-// splice writes them) fill a pipe with 16 bytes.
+// splice writes them) fill a pipe with 16 bytes. It waits in slices that
+// double from the first, looking between them: a write that finds a pipe
+// full wakes no one on Linux unless the pipe was empty.
 constexpr int word_pause = 1000; // milliseconds
+constexpr int first_slice = 10;
 constexpr char ctrl_z = '\x1a';
 
 // Whether a failed call only found the descriptor not ready (O_NONBLOCK).
@@ -188,13 +191,14 @@ class InputBuffer final : public std::streambuf {
     //   the look made again;
     // - where the input holds just what was looked at, part of a word, the
     //   run waits for more without taking it: on a pipe for at most a second
-    //   (its writer may wait for the room that those bytes fill), after
-    //   which they are taken; where it cannot wait (Windows), they are taken
-    //   at once. Once the writer has gone, nothing more comes.
+    //   in all (its writer may wait for the room that those bytes fill),
+    //   after which they are taken; where it cannot wait (Windows), they are
+    //   taken at once. Once the writer has gone, nothing more comes.
     // Where the input cannot be looked into, or what it holds counted, it is
     // read instead.
     void look_further()
     {
+        int waited = 0; // milliseconds, in vain, for more of the word held
         for (;;) {
             take(settled_);
             if (ended_) {
@@ -208,7 +212,7 @@ class InputBuffer final : public std::streambuf {
                     return;
                 }
                 if (static_cast<std::size_t>(held) <= looked) {
-                    wait_for_more();
+                    wait_for_more(waited);
                     continue;
                 }
             }
@@ -234,15 +238,22 @@ class InputBuffer final : public std::streambuf {
         }
     }
 
-    // Waits for more of a word held, as look_further says.
-    void wait_for_more()
+    // Waits for more of a word held, as look_further says, a slice at a time.
+    void wait_for_more(int& waited)
     {
         if (writer_gone_) {
             ended_ = true;
             return;
         }
-        const int woke = calls_->wait_for_more(fd_, word_pause);
-        if (woke < 0 && (errno == ETIMEDOUT || cannot(errno))) {
+        if (waited >= word_pause) {
+            take(used());
+            return;
+        }
+        const int slice = std::min(std::max(waited, first_slice), word_pause - waited);
+        const int woke = calls_->wait_for_more(fd_, slice);
+        if (woke < 0 && errno == ETIMEDOUT) {
+            waited += slice;
+        } else if (woke < 0 && cannot(errno)) {
             take(used());
         } else if (woke < 0) {
             fail(errno);

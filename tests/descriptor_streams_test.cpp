@@ -36,8 +36,9 @@ using Answers = std::deque<Answer>;
 // as much of its write under way as room allows, or else of its next. A
 // write joins the last buffer where all of it fits within its page, else
 // fills buffers of its own, a page each; a splice (as pv writes) takes a
-// buffer however small. A take frees the buffers it empties; a look copies
-// at most `reach` buffers, as many as the program's own pipe holds.
+// buffer however small. A write that finds the pipe full wakes no wait
+// unless the pipe was empty. A take frees the buffers it empties; a look
+// copies at most `reach` buffers, as many as the program's own pipe holds.
 constexpr std::size_t page = 4096;
 struct Pipe {
     std::deque<std::size_t> writes{}; // their sizes in turn; none: the input in one
@@ -199,10 +200,11 @@ std::ptrdiff_t scripted_held(int /*fd*/)
 int scripted_wait(int /*fd*/, int limit)
 {
     Script& s = script();
+    const bool was_empty = held(s.pipe) == 0;
     if (answer(s.waits, 1) < 0) {
         return -1;
     }
-    if (write_on(s.pipe)) {
+    if (write_on(s.pipe) && (s.pipe.begun == 0 || was_empty)) {
         return 0;
     }
     if (s.pipe.writes.empty()) {
@@ -337,6 +339,7 @@ TEST(DescriptorStreams, Table)
     // The lists of a pipe's writer: blanks after a small first write; a
     // word a byte a write, and what follows it in one.
     const std::string blanks(100000, ' ');
+    const std::string x5_blanks = "x5" + blanks;
     const std::string x20(20, 'x');
     std::deque<std::size_t> bytewise(x20.size() + 2, 1);
     bytewise.front() = 2;
@@ -448,6 +451,11 @@ TEST(DescriptorStreams, Table)
          {expected::three_prompts, 1, 0, 0, expected::number(1, 1) + expected::not_a_number("x5") + "\n"},
          Input::pipe,
          "x5\n1 7\n"},
+        {"a pipe: the rest of a word in a write that fills the pipe and wakes no one",
+         {.input = "1 x5" + blanks, .pipe = {.writes = {3, blanks.size() + 1}}},
+         {expected::three_prompts, 1, 0, 0, expected::number(1, 1) + expected::not_a_number("x5") + "\n"},
+         Input::pipe,
+         x5_blanks.c_str()},
         {"a pipe: a small first write, then 100 KB of blanks",
          {.input = "2 1" + blanks + "2\n", .pipe = {.writes = {3, blanks.size(), 2}}},
          {expected::sorted("\t1\t2")},

@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -418,8 +419,9 @@ bool valgrind()
 
 // What runs in turn share as standard input: a file, written before they
 // start, or a channel that a writer fills as they run: a pipe (O_NONBLOCK at
-// the runs' end, or at the writer's), a FIFO, a socket.
-enum class Shared { file, pipe, nonblocking_pipe, nonblocking_writer, fifo, socket };
+// the runs' end, or at the writer's), a FIFO, a socket (whose writer at the
+// end closes it, or shuts down its sending side and keeps it open).
+enum class Shared { file, pipe, nonblocking_pipe, nonblocking_writer, fifo, socket, half_closed_socket };
 
 // The runs' end and the writer's end of a channel; a file's, twice. The
 // ends are -1 where they could not be made.
@@ -433,6 +435,7 @@ std::array<int, 2> shared_input(Shared shared)
         unlink(name.c_str());
         break;
     case Shared::socket:
+    case Shared::half_closed_socket:
         socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends.data());
         break;
     case Shared::fifo: // open at both ends, and then blocking as a pipe is
@@ -456,19 +459,28 @@ std::array<int, 2> shared_input(Shared shared)
     return ends;
 }
 
+// What is done to the program run when it waits, before the next piece: it
+// is stopped and continued, as Ctrl-Z and fg do; or it may make no more
+// descriptors (RLIMIT_NOFILE).
+enum class Meanwhile { nothing, stop, no_more_descriptors };
+
 // Writes `pieces` in turn to `fd`, each after the first once the program run
-// then (`running`) has looked at all before it and waits; with `stop`, it is
-// stopped there and continued, as Ctrl-Z and fg do. A full pipe is waited
-// for. Then closes `fd`, unless it is a file's.
-void feed(int fd, const std::vector<std::string>& pieces, const std::atomic<pid_t>& running, bool stop,
-          bool file)
+// then (`running`) has looked at all before it and waits, and `meanwhile` is
+// done. A full pipe is waited for. Then closes `fd`, or shuts down its
+// sending side, unless it is a file's.
+void feed(int fd, const std::vector<std::string>& pieces, const std::atomic<pid_t>& running,
+          Meanwhile meanwhile, Shared shared)
 {
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         const pid_t pid = i > 0 ? wait_until(running, 'S') : 0;
-        if (stop && pid > 0) {
+        if (meanwhile == Meanwhile::stop && pid > 0) {
             kill(pid, SIGSTOP);
             wait_until(std::atomic<pid_t>(pid), 'T');
             kill(pid, SIGCONT);
+        }
+        const rlimit standard_only{3, 3};
+        if (meanwhile == Meanwhile::no_more_descriptors && pid > 0) {
+            EXPECT_EQ(prlimit(pid, RLIMIT_NOFILE, &standard_only, nullptr), 0);
         }
         for (std::string_view rest = pieces[i]; !rest.empty();) {
             const ssize_t n = write(fd, rest.data(), rest.size());
@@ -480,7 +492,9 @@ void feed(int fd, const std::vector<std::string>& pieces, const std::atomic<pid_
             rest.remove_prefix(static_cast<std::size_t>(n));
         }
     }
-    if (!file) {
+    if (shared == Shared::half_closed_socket) {
+        shutdown(fd, SHUT_WR);
+    } else if (shared != Shared::file) {
         close(fd);
     }
 }
@@ -519,7 +533,7 @@ std::string take_turns(int fd, const std::vector<Turn>& turns, const std::string
 // `pieces` as feed() gives them, once for each of `turns`. Its lines end in
 // `line_end`. The next reader meets what the last run did not use.
 void run_in_turn(Shared shared, std::vector<std::string> pieces, const std::vector<Turn>& turns,
-                 const std::string& line_end = "\n", bool stop = false)
+                 const std::string& line_end = "\n", Meanwhile meanwhile = Meanwhile::nothing)
 {
     std::string text;
     for (std::string& piece : pieces) {
@@ -529,7 +543,8 @@ void run_in_turn(Shared shared, std::vector<std::string> pieces, const std::vect
     const std::array<int, 2> ends = shared_input(shared);
     std::atomic<pid_t> running{-1};
     // A file's pieces are there before the first run.
-    std::thread writer(feed, ends[1], file ? std::vector{text} : pieces, std::cref(running), stop, file);
+    std::thread writer(feed, ends[1], file ? std::vector{text} : pieces, std::cref(running), meanwhile,
+                       shared);
     if (file) {
         writer.join();
         lseek(ends[0], 0, SEEK_SET);
@@ -542,6 +557,9 @@ void run_in_turn(Shared shared, std::vector<std::string> pieces, const std::vect
     }
     EXPECT_EQ(rest, text.substr(std::min(used.size(), text.size())));
     close(ends[0]);
+    if (shared == Shared::half_closed_socket) {
+        close(ends[1]);
+    }
 }
 
 // Runs in turn on one input, as `for i in 1 2 3; do array-sort; done <
@@ -625,8 +643,11 @@ TEST(Program, RunsInTurnShareAnInput)
 // However the bytes come through a pipe, a FIFO or a socket: with pauses,
 // inside a number and a refused word and after a last digit, each piece
 // written once the run has looked at all before it and waits; more than a
-// pipe holds, inside a list or after it; from a writer or to a reader with
-// O_NONBLOCK; a run stopped and continued while it waits.
+// pipe holds, inside a list or after it, a small write first as a shell
+// writes; from a writer or to a reader with O_NONBLOCK; a socket whose writer
+// shuts down its sending side alone; a run stopped and continued while it
+// waits, or left no descriptor to make (its own pipe made, but no epoll
+// instance, so that it cannot wait without taking).
 TEST(Program, RunsInTurnShareAnInputFilledAsTheyRun)
 {
     if (process::foreign_command() != nullptr) {
@@ -643,7 +664,7 @@ TEST(Program, RunsInTurnShareAnInputFilledAsTheyRun)
         Shared shared;
         std::vector<std::string> pieces;
         std::vector<Turn> turns;
-        bool stop = false;
+        Meanwhile meanwhile = Meanwhile::nothing;
     };
     const std::vector<Row> rows = {
         {Shared::pipe,
@@ -652,8 +673,8 @@ TEST(Program, RunsInTurnShareAnInputFilledAsTheyRun)
           {expected::sorted("\t4\t5"), "", 0, "3 1 12 3\n2 5 4"}}},
         {Shared::pipe, {"1 x", "5\n1 7\n"}, {x5, x5_again}},
         {Shared::pipe, {"1", " 7\n"}, {{expected::sorted("\t7"), "", 0, "1 7"}}},
-        {Shared::pipe, {"2 1", " 2\n2 4 3\n"}, {two_lists_first, two_lists_second}, true},
-        {Shared::pipe, {"2 1" + blanks + "2\n"}, {{expected::sorted("\t1\t2"), "", 0, "2 1" + blanks + "2"}}},
+        {Shared::pipe, {"2 1", " 2\n2 4 3\n"}, {two_lists_first, two_lists_second}, Meanwhile::stop},
+        {Shared::pipe, {"2 1", blanks, "2\n"}, {{expected::sorted("\t1\t2"), "", 0, "2 1" + blanks + "2"}}},
         {Shared::pipe, {"1 5\n" + large}, {{expected::sorted("\t5"), "", 0, "1 5"}}},
         {Shared::pipe,
          {"1\n" + zeros + "2147483648\n"},
@@ -664,12 +685,18 @@ TEST(Program, RunsInTurnShareAnInputFilledAsTheyRun)
         {Shared::nonblocking_writer, {"1 5\n" + large}, {{expected::sorted("\t5"), "", 0, "1 5"}}},
         {Shared::fifo, {"2 1 2\n2 4 3\n"}, {two_lists_first, two_lists_second}},
         {Shared::socket, {"2 1 2\n2 4 3\n"}, {two_lists_first, two_lists_second}},
+        {Shared::half_closed_socket, {"1 5"}, {{expected::sorted("\t5"), "", 0, "1 5"}}},
+        {Shared::pipe,
+         {"", "2 1", " 2\n2 4 3\n"},
+         {two_lists_first, two_lists_second},
+         Meanwhile::no_more_descriptors},
+        {Shared::socket, {"", "1 x5"}, {{three_prompts, x5.err, 1, "1 x5"}}, Meanwhile::no_more_descriptors},
     };
     for (const Row& row : rows) {
         if (valgrind() && row.pieces.size() > 1) {
             continue; // a row that only waits: a second a run under valgrind
         }
-        run_in_turn(row.shared, row.pieces, row.turns, "\n", row.stop);
+        run_in_turn(row.shared, row.pieces, row.turns, "\n", row.meanwhile);
         if (HasFatalFailure()) {
             return; // a run that timed out: the rest would too
         }
