@@ -58,7 +58,8 @@ bool cannot(int cause)
 // Returns what the call returned; -1 leaves the cause in errno.
 template <typename Call> std::ptrdiff_t when_ready(const SystemCalls& calls, int fd, bool output, Call call)
 {
-    for (;;) {
+    constexpr int longest_idle = 64; // more lengthens no sleep
+    for (int idle = 0;;) {
         const std::ptrdiff_t n = call();
         if (n >= 0) {
             return n;
@@ -69,9 +70,10 @@ template <typename Call> std::ptrdiff_t when_ready(const SystemCalls& calls, int
         if (!not_ready(errno)) {
             return -1;
         }
-        if (calls.poll(fd, output) < 0 && errno != EINTR) {
+        if (calls.poll(fd, output, idle) < 0 && errno != EINTR) {
             return -1;
         }
+        idle = std::min(idle + 1, longest_idle);
     }
 }
 

@@ -39,8 +39,10 @@ struct SystemCalls {
     // signal neither ends the wait nor lengthens it.
     int (*wait_for_more)(int fd, int limit);
     // Waits until `fd` is ready for reading, or with `output` for writing;
-    // -1 with the cause in errno when it cannot wait.
-    int (*poll)(int fd, bool output);
+    // -1 with the cause in errno when it cannot wait. `idle` counts the
+    // waits before it in a row: where the system cannot wait (Windows), it
+    // sleeps the longer the more there were.
+    int (*poll)(int fd, bool output, int idle);
     // Moves the offset of `fd` by `offset` bytes from where it is.
     std::int64_t (*seek)(int fd, std::int64_t offset);
     // Whether `fd` is a terminal at which a person types.

@@ -35,7 +35,7 @@ std::ptrdiff_t write_descriptor(int fd, const char* data, std::size_t size)
     return ::write(fd, data, size);
 }
 
-int poll_descriptor(int fd, bool output)
+int poll_descriptor(int fd, bool output, int /*idle*/)
 {
     pollfd ready{fd, static_cast<short>(output ? POLLOUT : POLLIN), 0};
     return ::poll(&ready, 1, -1);

@@ -106,6 +106,7 @@ struct Script {
     Pipe pipe{};
     bool piped = false;
     std::size_t offset = 0;
+    int idle = 0; // calls in a row that found the descriptor not ready
 };
 
 Script& script()
@@ -123,13 +124,19 @@ std::array<std::string, 3>& written()
 }
 
 // Takes the next answer of `answers` for a call asked to do `size`; returns
-// -1 with errno set for a failure, otherwise how much the call does.
+// -1 with errno set for a failure, otherwise how much the call does. Counts
+// the calls in a row that found the descriptor not ready.
 std::ptrdiff_t answer(Answers& answers, std::size_t size)
 {
+    Script& s = script();
     auto done = static_cast<std::ptrdiff_t>(size);
+    if (&answers != &s.polls) {
+        s.idle = answers.empty() || answers.front().cause == 0 ? 0 : s.idle;
+    }
     if (!answers.empty()) {
         const Answer a = answers.front();
         answers.pop_front();
+        s.idle += a.cause == EAGAIN ? 1 : 0;
         if (a.cause != 0) {
             errno = a.cause;
             return -1;
@@ -168,10 +175,11 @@ std::ptrdiff_t scripted_write(int fd, const char* data, std::size_t size)
     return n;
 }
 
-int scripted_poll(int fd, bool output)
+int scripted_poll(int fd, bool output, int idle)
 {
     Script& s = script();
     EXPECT_EQ(output, fd != 0) << "standard input is waited on for reading, the others for writing";
+    EXPECT_EQ(idle + 1, s.idle) << "the polls in a row are counted";
     write_on(s.pipe);
     return answer(s.polls, 1) < 0 ? -1 : 1;
 }
