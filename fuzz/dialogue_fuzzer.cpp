@@ -23,7 +23,7 @@
 //    began on it, each character shown, with the reason its first 32 bytes
 //    give, or "not a whole number" for a last answer that went on after its
 //    digits; the input is left at the word's first byte (a count above the
-//    capacity's too), or after the last answer.
+//    capacity's too, and UTF-16 at its mark), or after the last answer.
 // The expectations come from a parser of its own here, not from the dialogue.
 
 #include "dialogue.hpp"
@@ -173,8 +173,7 @@ Prediction predict(std::string_view input)
         return static_cast<std::size_t>(where.data() - input.data());
     };
     if (rest.starts_with("\xff\xfe") || rest.starts_with("\xfe\xff")) {
-        p.utf16 = true;
-        p.position = 2;
+        p.utf16 = true; // and left at its first byte
         return p;
     }
     skip_space(rest);

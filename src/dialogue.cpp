@@ -216,8 +216,11 @@ Refusal skip_byte_order_mark(ScriptInput& s, Excerpt& word)
     }
     const std::string_view mark = utf16 == utf16_marks.end() ? utf8_mark : *utf16;
     if (take_mark(s, mark, word)) {
+        if (mark != utf8_mark) {
+            return Reason::utf16; // given back whole, as a refused word
+        }
         word = Excerpt{}; // a mark is no word
-        return mark == utf8_mark ? Refusal() : Reason::utf16;
+        return std::nullopt;
     }
     return word.size > 0 ? Refusal(take_refused_word(s, word)) : Refusal();
 }

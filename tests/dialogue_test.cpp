@@ -482,13 +482,15 @@ TEST(Dialogue, LeavesInputAfterTheLastNumberUnread)
     // byte of a word refused, where extraction may have taken part of it; a
     // person's, after the line that held the last number.
     const std::string zeros(9000, '0');
+    const std::string utf16_text = "\xff\xfe" + utf16("1", true);
     for (const auto& [input, at_terminal, status, rest_left] :
          std::vector<std::tuple<std::string, bool, int, std::string>>{
              {"2 1 0\nrest of the input", false, 0, "\nrest of the input"},
              {"2 1 0\nrest of the input", true, 0, "rest of the input"},
              {"2\n--5 7\n3\n", false, 1, "--5 7\n3\n"},
              {"1 " + zeros + "2147483648 5", false, 1, zeros + "2147483648 5"},
-             {"\xef\xbb 1", false, 1, "\xef\xbb 1"}}) {
+             {"\xef\xbb 1", false, 1, "\xef\xbb 1"},
+             {utf16_text, false, 1, utf16_text}}) {
         std::istringstream in(input);
         std::ostringstream out;
         std::ostringstream err;

@@ -584,6 +584,7 @@ TEST(Program, RunsInTurnShareAnInput)
         expected::word_across_a_block("").substr(0, expected::word_start);
     const Turn five{expected::sorted("\t5"), "", 0, mark + "1\r\n5"};
     const Turn above{two_prompts, "array-sort: count 101 is above the maximum 100\n", 1, ""};
+    const Turn utf16{two_prompts, expected::utf16, 1, ""};
     std::string blanks_before_x5(process::block - 1, ' ');
     blanks_before_x5.front() = '1'; // the count 1, then blanks to a word across the 4096th byte
     const std::vector<std::pair<std::string, std::vector<Turn>>> inputs = {
@@ -612,6 +613,7 @@ TEST(Program, RunsInTurnShareAnInput)
         {"2 5 1abc",
          {{three_prompts, expected::number(2, 2) + expected::not_a_number("1abc") + "\n", 1, "2 5 "}}},
         {"101 1 2\n3 3 2 1\n", {above, above, above}},
+        {std::string{'\xff', '\xfe', '1', '\0'}, {utf16, utf16}},
         // Files from Notepad joined, with a final line end and without.
         {mark + "1\r\n5\r\n" + mark + "1\r\n5\r\n",
          {five, {five.out, "", 0, five.used + "\r\n" + five.used}}},
