@@ -331,6 +331,14 @@ TEST(Dialogue, Table)
         {"a lead byte before another at a terminal", "1\n" + x25 + "\xc3\xc3yyyy\n7\n",
          expected::sorted("\t7"), number(1, 1) + not_a_number(x25 + "\xc3...") + expected::again_below, 0,
          true},
+        {"the smallest number, then a digit", "2 -21474836480 5", three_prompts,
+         number(1, 2) + expected::quoted("-21474836480", "too small") + "\n", 1},
+        {"a lone lead byte among the bytes kept", std::string(30, 'a') + "\xe2xyyy", two_prompts,
+         "array-sort: count: " + not_a_number(std::string(30, 'a') + "\xe2x...") + "\n", 1},
+        {"number 1 of 10 whole in 80 columns", "10 " + std::string(28, 'x'), three_prompts,
+         number(1, 10) + not_a_number(std::string(28, 'x')) + "\n", 1},
+        {"bytes from F8 up lead no character", "\xf9\x80\x80\x80\xf8\x90\x80\x80", two_prompts,
+         "array-sort: count: " + not_a_number("\xf9<80><80><80>\xf8<90><80><80>") + "\n", 1},
 
         // At a terminal, a line is taken whole or not at all; each mistake is named.
         {"typo, then the whole line again", "4\n10 20 3O 40\n10 20 30 40\n",
