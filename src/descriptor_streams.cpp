@@ -81,9 +81,9 @@ template <typename Call> std::ptrdiff_t when_ready(const SystemCalls& calls, int
 // holds the first bytes that it holds, none of them taken, and the bytes used
 // are taken only where no move back can reach them (see look_further) or the
 // run ends, so that the next reader meets the rest. What cannot be looked
-// into (a file, a terminal) is read in blocks. The end of the input stays the end: nothing is read after
-// it. A failed read or look also ends the input, marks the stream bad and
-// keeps its cause. At a console whose Ctrl-Z ends the input, a line that
+// into (a file, a terminal) is read in blocks. The end of the input stays the
+// end: nothing is read after it. A failed read or look also ends the input,
+// marks the stream bad and keeps its cause. At a console whose Ctrl-Z ends the input, a line that
 // begins with it ends the input too.
 // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init): data_ is filled before it is read
 class InputBuffer final : public std::streambuf {
@@ -181,9 +181,9 @@ class InputBuffer final : public std::streambuf {
     //
     // The rule: bytes before the mark are never moved back to, so they are
     // taken before any look or wait, and the writer has room for more. The
-    // dialogue marks where a word begins, in white space and in a run of
-    // digits past what a message shows, wherever it must look further; so
-    // the run holds at most what it read of one word when it looks or waits.
+    // dialogue marks where a word begins, and wherever it must look further
+    // in white space or in leading zeros past 33 bytes; so the run holds at
+    // most what it read of one word when it looks or waits.
     // Then:
     // - where it holds nothing, a look shows what comes (and waits for it
     //   as a read does), or finds the end;

@@ -90,15 +90,13 @@ std::ptrdiff_t look_descriptor(int fd, char* data, std::size_t size)
     return -1;
 }
 
-// All that a pipe or a socket holds, whether a look reaches it or not.
+// All that a pipe or a socket holds, whether a look reaches it or not. (A
+// failed ioctl writes nothing, and leaves -1.)
 std::ptrdiff_t held_descriptor(int fd)
 {
-    if (kind_of(fd) == Kind::other) {
-        errno = ESPIPE;
-        return -1;
-    }
-    int held = 0;
-    return ::ioctl(fd, FIONREAD, &held) < 0 ? -1 : held; // NOLINT(cppcoreguidelines-pro-type-vararg)
+    int held = -1;
+    std::ignore = ::ioctl(fd, FIONREAD, &held); // NOLINT(cppcoreguidelines-pro-type-vararg)
+    return held;
 }
 
 // Waits for the next write to standard input, or for its writer to go (for a

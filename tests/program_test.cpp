@@ -42,6 +42,9 @@ namespace {
 // How long a full output pipe is left full: the program's first writes find
 // no room.
 constexpr auto full_for = std::chrono::milliseconds(200);
+// How long a run is stopped while it waits (as by Ctrl-Z): longer than the
+// program waits for more of a word before it looks again.
+constexpr auto stopped_for = std::chrono::milliseconds(50);
 // The status a shell reports for a program ended by a signal: this plus its
 // number.
 constexpr int signalled = 128;
@@ -460,8 +463,9 @@ std::array<int, 2> shared_input(Shared shared)
 }
 
 // What is done to the program run when it waits, before the next piece: it
-// is stopped and continued, as Ctrl-Z and fg do; or it may make no more
-// descriptors (RLIMIT_NOFILE).
+// is stopped a while and continued, as Ctrl-Z and fg do; or it may make no more
+// descriptors (RLIMIT_NOFILE) until the last piece, before which it gets
+// them back for what it does at exit (a sanitizer's, a coverage build's).
 enum class Meanwhile { nothing, stop, no_more_descriptors };
 
 // Writes `pieces` in turn to `fd`, each after the first once the program run
@@ -476,11 +480,14 @@ void feed(int fd, const std::vector<std::string>& pieces, const std::atomic<pid_
         if (meanwhile == Meanwhile::stop && pid > 0) {
             kill(pid, SIGSTOP);
             wait_until(std::atomic<pid_t>(pid), 'T');
+            std::this_thread::sleep_for(stopped_for);
             kill(pid, SIGCONT);
         }
-        const rlimit standard_only{3, 3};
+        rlimit descriptors{};
+        getrlimit(RLIMIT_NOFILE, &descriptors);
         if (meanwhile == Meanwhile::no_more_descriptors && pid > 0) {
-            EXPECT_EQ(prlimit(pid, RLIMIT_NOFILE, &standard_only, nullptr), 0);
+            descriptors.rlim_cur = i + 1 < pieces.size() ? 3 : descriptors.rlim_cur;
+            EXPECT_EQ(prlimit(pid, RLIMIT_NOFILE, &descriptors, nullptr), 0);
         }
         for (std::string_view rest = pieces[i]; !rest.empty();) {
             const ssize_t n = write(fd, rest.data(), rest.size());
@@ -692,7 +699,10 @@ TEST(Program, RunsInTurnShareAnInputFilledAsTheyRun)
          {"", "2 1", " 2\n2 4 3\n"},
          {two_lists_first, two_lists_second},
          Meanwhile::no_more_descriptors},
-        {Shared::socket, {"", "1 x5"}, {{three_prompts, x5.err, 1, "1 x5"}}, Meanwhile::no_more_descriptors},
+        {Shared::socket,
+         {"", "1 x5", ""},
+         {{three_prompts, x5.err, 1, "1 x5"}},
+         Meanwhile::no_more_descriptors},
     };
     for (const Row& row : rows) {
         if (valgrind() && row.pieces.size() > 1) {
