@@ -40,11 +40,12 @@ using Answers = std::deque<Answer>;
 // unless the pipe was empty. A take frees the buffers it empties; a look
 // copies at most `reach` buffers, as many as the program's own pipe holds.
 constexpr std::size_t page = 4096;
+constexpr std::size_t pipe_buffers = 16; // a pipe's by default
 struct Pipe {
     std::deque<std::size_t> writes{}; // their sizes in turn; none: the input in one
     bool splice = false;
-    std::size_t buffers = 16;
-    std::size_t reach = 16;
+    std::size_t buffers = pipe_buffers;
+    std::size_t reach = pipe_buffers;
     std::size_t begun = 0;                         // of the first write, written
     std::deque<std::array<std::size_t, 2>> ring{}; // each buffer's start in its page, and its size
 };
@@ -349,9 +350,10 @@ TEST(DescriptorStreams, Table)
     const std::string blanks(100000, ' ');
     const std::string x5_blanks = "x5" + blanks;
     const std::string x20(20, 'x');
-    std::deque<std::size_t> bytewise(x20.size() + 2, 1);
-    bytewise.front() = 2;
-    bytewise.back() = 5;
+    const std::string after_x20 = "\n1 7\n";
+    std::deque<std::size_t> bytewise(x20.size(), 1);
+    bytewise.push_front(2);
+    bytewise.push_back(after_x20.size());
     const Outcome x20_refused{expected::three_prompts, 1, 0, 0,
                               expected::number(1, 1) + expected::not_a_number(x20) + "\n"};
     const Answer eintr{0, EINTR};
@@ -481,15 +483,15 @@ TEST(DescriptorStreams, Table)
          Input::pipe,
          "\n"},
         {"a pipe: a word spliced a byte a buffer, as pv does, taken after a second",
-         {.input = "1 " + x20 + "\n1 7\n", .pipe = {.writes = bytewise, .splice = true}},
+         {.input = "1 " + x20 + after_x20, .pipe = {.writes = bytewise, .splice = true}},
          x20_refused,
          Input::pipe,
-         "\n1 7\n"},
+         after_x20.c_str()},
         {"a pipe enlarged: the same word taken once a look cannot reach its end",
-         {.input = "1 " + x20 + "\n1 7\n", .pipe = {.writes = bytewise, .splice = true, .buffers = 256}},
+         {.input = "1 " + x20 + after_x20, .pipe = {.writes = bytewise, .splice = true, .buffers = 256}},
          x20_refused,
          Input::pipe,
-         "\n1 7\n"},
+         after_x20.c_str()},
         {"what a pipe holds cannot be counted: it is read",
          {.input = "1 x5\n1 7\n", .helds = {{0, EINVAL}}, .pipe = {.writes = {3, 6}}},
          {expected::three_prompts, 1, 0, 0, expected::number(1, 1) + expected::not_a_number("x5") + "\n"},

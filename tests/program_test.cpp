@@ -468,35 +468,52 @@ std::array<int, 2> shared_input(Shared shared)
 // them back for what it does at exit (a sanitizer's, a coverage build's).
 enum class Meanwhile { nothing, stop, no_more_descriptors };
 
+// Does `meanwhile` to the program run `pid` (none: 0) as it waits for the
+// next piece, `last` or not.
+void meanwhile_to(pid_t pid, Meanwhile meanwhile, bool last)
+{
+    if (meanwhile == Meanwhile::stop && pid > 0) {
+        kill(pid, SIGSTOP);
+        wait_until(std::atomic<pid_t>(pid), 'T');
+        std::this_thread::sleep_for(stopped_for);
+        kill(pid, SIGCONT);
+    }
+    rlimit descriptors{};
+    getrlimit(RLIMIT_NOFILE, &descriptors);
+    descriptors.rlim_cur = last ? descriptors.rlim_cur : 3; // the standard ones
+    if (meanwhile == Meanwhile::no_more_descriptors && pid > 0) {
+        EXPECT_EQ(prlimit(pid, RLIMIT_NOFILE, &descriptors, nullptr), 0);
+    }
+}
+
+// Writes all of `piece` to `fd`, waiting where a pipe is full.
+void write_whole(int fd, std::string_view piece)
+{
+    for (std::string_view rest = piece; !rest.empty();) {
+        const ssize_t n = write(fd, rest.data(), rest.size());
+        pollfd room{fd, POLLOUT, 0};
+        if (n < 0 && errno == EAGAIN && poll(&room, 1, -1) == 1) {
+            continue;
+        }
+        ASSERT_GT(n, 0);
+        rest.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
 // Writes `pieces` in turn to `fd`, each after the first once the program run
 // then (`running`) has looked at all before it and waits, and `meanwhile` is
-// done. A full pipe is waited for. Then closes `fd`, or shuts down its
-// sending side, unless it is a file's.
+// done. Then closes `fd`, or shuts down its sending side, unless it is a
+// file's.
 void feed(int fd, const std::vector<std::string>& pieces, const std::atomic<pid_t>& running,
           Meanwhile meanwhile, Shared shared)
 {
     for (std::size_t i = 0; i < pieces.size(); ++i) {
-        const pid_t pid = i > 0 ? wait_until(running, 'S') : 0;
-        if (meanwhile == Meanwhile::stop && pid > 0) {
-            kill(pid, SIGSTOP);
-            wait_until(std::atomic<pid_t>(pid), 'T');
-            std::this_thread::sleep_for(stopped_for);
-            kill(pid, SIGCONT);
+        if (i > 0) {
+            meanwhile_to(wait_until(running, 'S'), meanwhile, i + 1 == pieces.size());
         }
-        rlimit descriptors{};
-        getrlimit(RLIMIT_NOFILE, &descriptors);
-        if (meanwhile == Meanwhile::no_more_descriptors && pid > 0) {
-            descriptors.rlim_cur = i + 1 < pieces.size() ? 3 : descriptors.rlim_cur;
-            EXPECT_EQ(prlimit(pid, RLIMIT_NOFILE, &descriptors, nullptr), 0);
-        }
-        for (std::string_view rest = pieces[i]; !rest.empty();) {
-            const ssize_t n = write(fd, rest.data(), rest.size());
-            pollfd room{fd, POLLOUT, 0};
-            if (n < 0 && errno == EAGAIN && poll(&room, 1, -1) == 1) {
-                continue;
-            }
-            ASSERT_GT(n, 0);
-            rest.remove_prefix(static_cast<std::size_t>(n));
+        write_whole(fd, pieces[i]);
+        if (::testing::Test::HasFatalFailure()) {
+            return;
         }
     }
     if (shared == Shared::half_closed_socket) {
