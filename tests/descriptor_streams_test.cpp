@@ -107,8 +107,12 @@ struct Script {
     Pipe pipe{};
     bool piped = false;
     std::size_t offset = 0;
-    int idle = 0; // calls in a row that found the descriptor not ready
+    int idle = 0;   // calls in a row that found the descriptor not ready
+    int paused = 0; // milliseconds of waits in a row that ran out
 };
+
+// How long a word held is waited for before it is taken.
+constexpr int a_second = 1000;
 
 Script& script()
 {
@@ -157,6 +161,8 @@ std::ptrdiff_t scripted_read(int fd, char* data, std::size_t size)
     if (s.piped && held(s.pipe) == 0) {
         write_on(s.pipe);
     }
+    EXPECT_TRUE(s.paused == 0 || s.paused == a_second) << "a word held is taken after a second of waits";
+    s.paused = 0;
     const std::ptrdiff_t n =
         answer(s.reads, std::min(size, s.piped ? held(s.pipe) : s.input.size() - s.offset));
     if (n > 0) {
@@ -182,7 +188,7 @@ int scripted_poll(int fd, bool output, int idle)
     EXPECT_EQ(output, fd != 0) << "standard input is waited on for reading, the others for writing";
     EXPECT_EQ(idle + 1, s.idle) << "the polls in a row are counted";
     write_on(s.pipe);
-    return answer(s.polls, 1) < 0 ? -1 : 1;
+    return answer(s.polls, 1) < 0 ? -1 : 0; // 0: as Windows' poll, which only sleeps
 }
 
 std::ptrdiff_t scripted_look(int /*fd*/, char* data, std::size_t size)
@@ -191,6 +197,7 @@ std::ptrdiff_t scripted_look(int /*fd*/, char* data, std::size_t size)
     if (held(s.pipe) == 0) {
         write_on(s.pipe);
     }
+    s.paused = 0;
     const std::ptrdiff_t n = answer(s.looks, std::min(size, held(s.pipe, s.pipe.reach)));
     if (n > 0) {
         s.input.copy(data, static_cast<std::size_t>(n), s.offset);
@@ -214,12 +221,15 @@ int scripted_wait(int /*fd*/, int limit)
         return -1;
     }
     if (write_on(s.pipe) && (s.pipe.begun == 0 || was_empty)) {
+        s.paused = 0;
         return 0;
     }
     if (s.pipe.writes.empty()) {
         return 1; // the writer has gone
     }
     EXPECT_GE(limit, 0) << "the run waits for bytes while its writer waits for room";
+    s.paused += limit;
+    EXPECT_LE(s.paused, a_second) << "a word held is waited for a second in all";
     errno = limit < 0 ? EDEADLK : ETIMEDOUT;
     return -1;
 }
