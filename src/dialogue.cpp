@@ -84,14 +84,14 @@ void mark_before_looking(ScriptInput& s)
 // word after it begins. Returns the byte after the white space.
 traits::int_type skip_space(ScriptInput& s)
 {
-    mark_before_looking(s);
-    auto c = s.buffer.sgetc();
-    for (; is_space(c); c = s.buffer.sgetc()) {
-        take(s);
+    for (;; take(s)) {
         mark_before_looking(s);
+        if (!is_space(s.buffer.sgetc())) {
+            break;
+        }
     }
     s.buffer.pubsync();
-    return c;
+    return s.buffer.sgetc();
 }
 
 // Takes the rest of a word that is no number, after the bytes of it in

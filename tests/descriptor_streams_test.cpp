@@ -111,8 +111,10 @@ struct Script {
     int paused = 0; // milliseconds of waits in a row that ran out
 };
 
-// How long a word held is waited for before it is taken.
+// How long a word held is waited for before it is taken, and the most of one
+// that the run holds while it waits: a sign, 33 zeros, digits.
 constexpr int a_second = 1000;
+constexpr std::size_t a_word = 64;
 
 Script& script()
 {
@@ -216,11 +218,13 @@ std::ptrdiff_t scripted_held(int /*fd*/)
 int scripted_wait(int /*fd*/, int limit)
 {
     Script& s = script();
-    const bool was_empty = held(s.pipe) == 0;
+    const std::string_view holds = std::string_view(s.input).substr(s.offset, held(s.pipe));
+    EXPECT_TRUE(holds.size() <= a_word && holds.find_first_of(" \n") == std::string_view::npos)
+        << "the run waits holding part of one word alone";
     if (answer(s.waits, 1) < 0) {
         return -1;
     }
-    if (write_on(s.pipe) && (s.pipe.begun == 0 || was_empty)) {
+    if (write_on(s.pipe) && (s.pipe.begun == 0 || holds.empty())) {
         s.paused = 0;
         return 0;
     }
@@ -359,6 +363,9 @@ TEST(DescriptorStreams, Table)
     // word a byte a write, and what follows it in one.
     const std::string blanks(100000, ' ');
     const std::string x5_blanks = "x5" + blanks;
+    const std::string zeros33(33, '0');
+    const std::string zeros64k(look_ahead, '0');
+    const std::string zeros33_x = zeros33 + "x\n";
     const std::string x20(20, 'x');
     const std::string after_x20 = "\n1 7\n";
     std::deque<std::size_t> bytewise(x20.size(), 1);
@@ -388,6 +395,10 @@ TEST(DescriptorStreams, Table)
          {std::string(34, 'x'), {}, {}, {}, {{33}, {0, EIO}}},
          {expected::two_prompts, 1, 0, 0,
           "array-sort: count: " + expected::not_a_number(std::string(32, 'x') + "...") + "\n"}},
+        {"nor after a number's, out of range",
+         {std::string(34, '9'), {}, {}, {}, {{33}, {0, EIO}}},
+         {expected::two_prompts, 1, 0, 0,
+          "array-sort: count: " + expected::quoted(std::string(32, '9') + "...", "too large") + "\n"}},
         {"wait to write fails", {example, {}, {eagain}, {{0, ENOMEM}}}, {"", 0, 0, ENOMEM}},
         {"the first write error is kept", {example, {}, {{0, EIO}, {0, ENOSPC}}}, {"", 0, 0, EIO}},
         // Ctrl-D twice after "1 2" at a terminal: the line ends, and so does
@@ -476,6 +487,17 @@ TEST(DescriptorStreams, Table)
          {expected::three_prompts, 1, 0, 0, expected::number(1, 1) + expected::not_a_number("x5") + "\n"},
          Input::pipe,
          x5_blanks.c_str()},
+        {"a pipe: 33 zeros across the end of a look, kept",
+         {.input = "1 " + zeros33 + "x\n", .pipe = {.writes = {2 + zeros33.size(), 2}}},
+         {expected::three_prompts, 1, 0, 0,
+          expected::number(1, 1) + expected::not_a_number(std::string(26, '0') + "...") + "\n"},
+         Input::pipe,
+         zeros33_x.c_str()},
+        {"a pipe: 64 KiB of zeros inside a number",
+         {.input = "2 1 " + zeros64k + "2\n", .pipe = {.writes = {4, zeros64k.size(), 2}}},
+         {expected::sorted("\t1\t2")},
+         Input::pipe,
+         "\n"},
         {"a pipe: a small first write, then 100 KB of blanks",
          {.input = "2 1" + blanks + "2\n", .pipe = {.writes = {3, blanks.size(), 2}}},
          {expected::sorted("\t1\t2")},

@@ -43,8 +43,10 @@ namespace {
 // no room.
 constexpr auto full_for = std::chrono::milliseconds(200);
 // How long a run is stopped while it waits (as by Ctrl-Z): longer than the
-// program waits for more of a word before it looks again.
+// program waits for more of a word before it looks again. How long a writer
+// pauses: twice as long as the program waits for more of a word in all.
 constexpr auto stopped_for = std::chrono::milliseconds(50);
+constexpr auto paused_for = std::chrono::seconds(2);
 // The status a shell reports for a program ended by a signal: this plus its
 // number.
 constexpr int signalled = 128;
@@ -463,10 +465,11 @@ std::array<int, 2> shared_input(Shared shared)
 }
 
 // What is done to the program run when it waits, before the next piece: it
-// is stopped a while and continued, as Ctrl-Z and fg do; or it may make no more
+// is stopped a while and continued, as Ctrl-Z and fg do; or its writer pauses
+// longer than it waits for more of a word; or it may make no more
 // descriptors (RLIMIT_NOFILE) until the last piece, before which it gets
 // them back for what it does at exit (a sanitizer's, a coverage build's).
-enum class Meanwhile { nothing, stop, no_more_descriptors };
+enum class Meanwhile { nothing, stop, pause, no_more_descriptors };
 
 // Does `meanwhile` to the program run `pid` (none: 0) as it waits for the
 // next piece, `last` or not.
@@ -477,6 +480,9 @@ void meanwhile_to(pid_t pid, Meanwhile meanwhile, bool last)
         wait_until(std::atomic<pid_t>(pid), 'T');
         std::this_thread::sleep_for(stopped_for);
         kill(pid, SIGCONT);
+    }
+    if (meanwhile == Meanwhile::pause) {
+        std::this_thread::sleep_for(paused_for);
     }
     rlimit descriptors{};
     getrlimit(RLIMIT_NOFILE, &descriptors);
@@ -673,7 +679,9 @@ TEST(Program, RunsInTurnShareAnInput)
 // writes; from a writer or to a reader with O_NONBLOCK; a socket whose writer
 // shuts down its sending side alone; a run stopped and continued while it
 // waits, or left no descriptor to make (its own pipe made, but no epoll
-// instance, so that it cannot wait without taking).
+// instance, so that it cannot wait without taking). A pipe's word that the
+// writer pauses in for over a second is taken as far as it was read; a
+// socket's is kept.
 TEST(Program, RunsInTurnShareAnInputFilledAsTheyRun)
 {
     if (process::foreign_command() != nullptr) {
@@ -683,6 +691,7 @@ TEST(Program, RunsInTurnShareAnInputFilledAsTheyRun)
     const std::string blanks(100000, ' ');
     const Turn x5{three_prompts, expected::number(1, 1) + expected::not_a_number("x5") + "\n", 1, "1 "};
     const Turn x5_again{two_prompts, "array-sort: count: " + expected::not_a_number("x5") + "\n", 1, "1 "};
+    const Turn x5_taken{three_prompts, x5.err, 1, "1 x5"};
     const Turn two_lists_first{expected::sorted("\t1\t2"), "", 0, "2 1 2"};
     const Turn two_lists_second{expected::sorted("\t3\t4"), "", 0, "2 1 2\n2 4 3"};
     const std::string zeros(100000, '0');
@@ -713,13 +722,15 @@ TEST(Program, RunsInTurnShareAnInputFilledAsTheyRun)
         {Shared::socket, {"2 1 2\n2 4 3\n"}, {two_lists_first, two_lists_second}},
         {Shared::half_closed_socket, {"1 5"}, {{expected::sorted("\t5"), "", 0, "1 5"}}},
         {Shared::pipe,
+         {"1 x", "5\n1 7\n"},
+         {x5_taken, {expected::sorted("\t7"), "", 0, "1 x5\n1 7"}},
+         Meanwhile::pause},
+        {Shared::socket, {"1 x", "5\n1 7\n"}, {x5, x5_again}, Meanwhile::pause},
+        {Shared::pipe,
          {"", "2 1", " 2\n2 4 3\n"},
          {two_lists_first, two_lists_second},
          Meanwhile::no_more_descriptors},
-        {Shared::socket,
-         {"", "1 x5", ""},
-         {{three_prompts, x5.err, 1, "1 x5"}},
-         Meanwhile::no_more_descriptors},
+        {Shared::socket, {"", "1 x5", ""}, {x5_taken}, Meanwhile::no_more_descriptors},
     };
     for (const Row& row : rows) {
         if (valgrind() && row.pieces.size() > 1) {
