@@ -465,8 +465,8 @@ std::array<int, 2> shared_input(Shared shared)
 }
 
 // What is done to the program run when it waits, before the next piece: it
-// is stopped a while and continued, as Ctrl-Z and fg do; or its writer pauses
-// longer than it waits for more of a word; or it may make no more
+// is stopped a while and continued, as Ctrl-Z and fg do; or so, and then its
+// writer pauses longer than it waits for more of a word; or it may make no more
 // descriptors (RLIMIT_NOFILE) until the last piece, before which it gets
 // them back for what it does at exit (a sanitizer's, a coverage build's).
 enum class Meanwhile { nothing, stop, pause, no_more_descriptors };
@@ -475,7 +475,7 @@ enum class Meanwhile { nothing, stop, pause, no_more_descriptors };
 // next piece, `last` or not.
 void meanwhile_to(pid_t pid, Meanwhile meanwhile, bool last)
 {
-    if (meanwhile == Meanwhile::stop && pid > 0) {
+    if ((meanwhile == Meanwhile::stop || meanwhile == Meanwhile::pause) && pid > 0) {
         kill(pid, SIGSTOP);
         wait_until(std::atomic<pid_t>(pid), 'T');
         std::this_thread::sleep_for(stopped_for);
