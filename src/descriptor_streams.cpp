@@ -83,8 +83,8 @@ template <typename Call> std::ptrdiff_t when_ready(const SystemCalls& calls, int
 // run ends, so that the next reader meets the rest. What cannot be looked
 // into (a file, a terminal) is read in blocks. The end of the input stays the
 // end: nothing is read after it. A failed read or look also ends the input,
-// marks the stream bad and keeps its cause. At a console whose Ctrl-Z ends the input, a line that
-// begins with it ends the input too.
+// marks the stream bad and keeps its cause. At a console whose Ctrl-Z ends
+// the input, a line that begins with it ends the input too.
 // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init): data_ is filled before it is read
 class InputBuffer final : public std::streambuf {
   public:

@@ -29,7 +29,8 @@ struct SystemCalls {
     // as the program's own pipe takes.
     std::ptrdiff_t (*look)(int fd, char* data, std::size_t size);
     // How many bytes `fd` holds, as far as a look may reach or not, or -1
-    // with the cause in errno (ESPIPE where it cannot be looked into).
+    // with the cause in errno. Asked only of an input that a look was made
+    // into.
     std::ptrdiff_t (*held)(int fd);
     // Waits, after a look, until `fd` may hold more or its writer has gone,
     // without taking anything: 0, or 1 once the writer has gone, or -1 with
@@ -74,7 +75,7 @@ bool input_is_terminal();
 // position): a file's offset is moved back however far that lies; of a pipe
 // or a socket, looked into, only what was used is taken. The dialogue marks
 // by the stream's sync (pubsync) where each answer's word begins, and in
-// white space or a long run of digits where it must look further: nothing
+// white space or long leading zeros where it must look further: nothing
 // before the mark is moved back to, so a pipe's bytes before it are taken
 // before the layer looks further or waits. Where the input can be neither
 // moved nor looked into (a terminal), what was read is gone.

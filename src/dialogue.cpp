@@ -84,14 +84,16 @@ void mark_before_looking(ScriptInput& s)
 // word after it begins. Returns the byte after the white space.
 traits::int_type skip_space(ScriptInput& s)
 {
+    auto c = traits::eof();
     for (;; take(s)) {
         mark_before_looking(s);
-        if (!is_space(s.buffer.sgetc())) {
+        c = s.buffer.sgetc();
+        if (!is_space(c)) {
             break;
         }
     }
     s.buffer.pubsync();
-    return s.buffer.sgetc();
+    return c;
 }
 
 // Takes the rest of a word that is no number, after the bytes of it in

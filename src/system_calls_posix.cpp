@@ -119,9 +119,10 @@ int wait_descriptor(int fd, int limit)
     }();
     using std::chrono::milliseconds;
     using std::chrono::steady_clock;
+    const bool endless = kind_of(fd) == Kind::socket;
     const steady_clock::time_point deadline = steady_clock::now() + milliseconds(limit);
     const auto timeout = [&]() -> int {
-        if (kind_of(fd) == Kind::socket) {
+        if (endless) {
             return -1;
         }
         const milliseconds left = std::chrono::ceil<milliseconds>(deadline - steady_clock::now());
