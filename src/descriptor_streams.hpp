@@ -16,7 +16,9 @@ namespace array_sort {
 // The calls through which the layer meets the descriptors: the system's, from
 // system_calls(), or a test's script. read, write and seek return what the
 // system's calls return: a count of bytes (0 at the end of the input) or an
-// offset, or -1 with the cause in errno.
+// offset, or -1 with the cause in errno. A read takes the bytes that a look
+// showed first, and leaves the rest, whatever holds them (a packet, a
+// record: see system_calls_posix.cpp).
 struct SystemCalls {
     std::ptrdiff_t (*read)(int fd, char* data, std::size_t size);
     std::ptrdiff_t (*write)(int fd, const char* data, std::size_t size);
@@ -35,9 +37,9 @@ struct SystemCalls {
     // Waits, after a look, until `fd` may hold more or its writer has gone,
     // without taking anything: 0, or 1 once the writer has gone, or -1 with
     // the cause in errno: ETIMEDOUT after `limit` milliseconds where the bytes
-    // held may keep the writer from writing (a pipe's), ESPIPE or EINVAL
-    // where it cannot wait so, or another, the read's (a socket reset). A
-    // signal neither ends the wait nor lengthens it.
+    // held may keep the writer from writing (a pipe's, a UNIX socket's),
+    // ESPIPE or EINVAL where it cannot wait so, or another, the read's (a
+    // socket reset). A signal neither ends the wait nor lengthens it.
     int (*wait_for_more)(int fd, int limit);
     // Waits until `fd` is ready for reading, or with `output` for writing;
     // -1 with the cause in errno when it cannot wait. `idle` counts the

@@ -2,6 +2,22 @@
 // Linux a look into a pipe (tee) or a socket (MSG_PEEK) that takes nothing,
 // a count of what it holds (FIONREAD), and a wait for more (an
 // edge-triggered epoll) that takes nothing either.
+//
+// Not every pipe or socket is a plain stream of bytes, and what differs is
+// met here, so that the layer sees one:
+// - A pipe written with O_DIRECT holds packets: a read shorter than a packet
+//   drops its rest, and a read of a copy returns one packet at most. Bytes
+//   are taken from a pipe by splice into the program's own pipe, which
+//   leaves a packet's rest, and read from there until all have come.
+// - A record socket (SOCK_SEQPACKET, SOCK_DGRAM) keeps records: a read takes
+//   one whole, and a peek shows one. A look peeks record after record from
+//   an offset (SO_PEEK_OFF); a take takes a record whole once any of it is
+//   used, and keeps what it did not use for the next reads and looks.
+// - A stream socket's peek stops where the sender's credentials change, or
+//   at a message that carries descriptors: a look peeks on from an offset
+//   while more is held.
+// A peek offset that the socket had before the run is given back, less what
+// the run took, as the system moves it on each take.
 
 #include "descriptor_streams.hpp"
 
@@ -19,16 +35,12 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <tuple>
 
 namespace array_sort {
 
 namespace {
-
-std::ptrdiff_t read_descriptor(int fd, char* data, std::size_t size)
-{
-    return ::read(fd, data, size);
-}
 
 std::ptrdiff_t write_descriptor(int fd, const char* data, std::size_t size)
 {
@@ -47,42 +59,229 @@ std::int64_t seek_descriptor(int fd, std::int64_t offset)
 }
 
 #ifdef __linux__
+// The longest record that a record socket's look may show, and that a take
+// keeps the rest of: all that the layer looks at once.
+constexpr std::size_t longest_record = 65536;
+// The longest sleep between counts of what a socket holds, where a held word
+// is waited for without limit and no epoll instance can be made.
+constexpr int longest_nap = 1000; // milliseconds
+
 // What standard input is, to look into it.
-enum class Kind { pipe, socket, other };
+enum class Kind { pipe, stream_socket, record_socket, other };
+
+struct Input {
+    Kind kind = Kind::other;
+    int peek_offset = -1; // a socket's before the run: -1, none
+};
 
 // Standard input alone is looked into: what it is, is found once.
-Kind kind_of(int fd)
+const Input& input_of(int fd)
 {
-    static const Kind kind = [fd] {
+    static const Input input = [fd] {
+        Input found;
         struct stat status {};
         std::ignore = ::fstat(fd, &status); // a descriptor closed is none of these
-        return S_ISFIFO(status.st_mode) ? Kind::pipe : S_ISSOCK(status.st_mode) ? Kind::socket : Kind::other;
+        if (S_ISFIFO(status.st_mode)) {
+            found.kind = Kind::pipe;
+        } else if (S_ISSOCK(status.st_mode)) {
+            int type = SOCK_STREAM;
+            socklen_t size = sizeof type;
+            std::ignore = ::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &size);
+            found.kind = type == SOCK_STREAM ? Kind::stream_socket : Kind::record_socket;
+            size = sizeof found.peek_offset; // none where it fails (TCP before Linux 6.10)
+            std::ignore = ::getsockopt(fd, SOL_SOCKET, SO_PEEK_OFF, &found.peek_offset, &size);
+        }
+        return found;
     }();
-    return kind;
+    return input;
 }
 
-// A pipe (a FIFO too) is looked into by tee, which copies its first bytes into
-// a pipe of the program's own without taking them; they are read from there.
-// Where no pipe could be made, both its ends stay `fd`, and tee refuses to
-// copy a pipe into itself (EINVAL): the input is read instead.
+// The program's own pipe, through which a pipe's bytes are copied (tee) or
+// moved (splice) and read; both ends -1 where it could not be made (no
+// descriptor left).
+const std::array<int, 2>& own_pipe()
+{
+    static const std::array<int, 2> ends = [] {
+        std::array<int, 2> made{-1, -1};
+        std::ignore = ::pipe2(made.data(), O_CLOEXEC); // a failed pipe2 writes nothing
+        return made;
+    }();
+    return ends;
+}
+
+// Reads the `n` bytes that the program's own pipe holds: a read returns one
+// packet at most.
+std::ptrdiff_t read_own_pipe(char* data, std::ptrdiff_t n)
+{
+    for (std::ptrdiff_t got = 0; got < n;) {
+        const ssize_t read = ::read(own_pipe()[0], data + got, static_cast<std::size_t>(n - got));
+        if (read < 0 && errno == EINTR) {
+            continue;
+        }
+        if (read <= 0) {
+            return -1;
+        }
+        got += read;
+    }
+    return n;
+}
+
+// A pipe is looked into by tee, which copies its first bytes into the
+// program's own pipe without taking them. Where it has none, the input cannot
+// be looked into.
 std::ptrdiff_t look_into_pipe(int fd, char* data, std::size_t size)
 {
-    static const std::array<int, 2> copy = [fd] {
-        std::array<int, 2> ends{fd, fd};
-        std::ignore = ::pipe2(ends.data(), O_CLOEXEC);
-        return ends;
-    }();
-    const ssize_t n = ::tee(fd, copy[1], size, 0);
-    return n > 0 ? ::read(copy[0], data, static_cast<std::size_t>(n)) : n;
+    if (own_pipe()[0] < 0) {
+        errno = ESPIPE;
+        return -1;
+    }
+    const ssize_t n = ::tee(fd, own_pipe()[1], size, 0);
+    return n > 0 ? read_own_pipe(data, n) : n;
+}
+
+// What a take from a record socket used of a record, and kept of it.
+struct Kept {
+    std::array<char, longest_record> data;
+    std::size_t from = 0;
+    std::size_t to = 0;
+};
+
+Kept& kept()
+{
+    static Kept the_kept;
+    return the_kept;
+}
+
+// How many bytes a pipe or a socket holds (a datagram socket: its next
+// record), or -1. (A failed ioctl writes nothing.)
+std::ptrdiff_t bytes_held(int fd)
+{
+    int held = -1;
+    std::ignore = ::ioctl(fd, FIONREAD, &held); // NOLINT(cppcoreguidelines-pro-type-vararg)
+    return held;
+}
+
+// Whether a record socket holds no more bytes past the first `peeked` and
+// its writer has gone: an empty record is no end.
+bool records_end(int fd, std::size_t peeked)
+{
+    pollfd gone{fd, POLLRDHUP, 0};
+    return ::poll(&gone, 1, 0) == 1 && (gone.revents & (POLLHUP | POLLRDHUP)) != 0 &&
+           bytes_held(fd) <= static_cast<std::ptrdiff_t>(peeked);
+}
+
+// Sets a socket's peek offset; false where it cannot.
+bool set_peek_offset(int fd, int offset)
+{
+    return ::setsockopt(fd, SOL_SOCKET, SO_PEEK_OFF, &offset, sizeof offset) == 0;
+}
+
+// Peeks at a socket's bytes, after those kept, into `data`: from its first
+// byte, waiting for one as a read does unless `wait` is false, and then on
+// from where the last peek stopped, without waiting, while there is room and
+// more is held. Returns the count, or -1 with the cause in errno: EMSGSIZE for
+// a record longer than the longest.
+std::ptrdiff_t peek_socket(int fd, char* data, std::size_t size, bool wait)
+{
+    const Input& input = input_of(fd);
+    const bool records = input.kind == Kind::record_socket;
+    const Kept& k = kept();
+    std::size_t got = std::min(size, k.to - k.from);
+    std::copy_n(k.data.begin() + static_cast<std::ptrdiff_t>(k.from), got, data);
+    const std::size_t peeked_from = got; // bytes of the socket's own are peeked from here
+    int offset_before = input.peek_offset;
+    if (offset_before >= 0) { // as the takes have moved it
+        socklen_t length = sizeof offset_before;
+        std::ignore = ::getsockopt(fd, SOL_SOCKET, SO_PEEK_OFF, &offset_before, &length);
+    }
+    bool offset_set = (records || offset_before >= 0) && set_peek_offset(fd, 0);
+    std::ptrdiff_t failed = 0; // the cause of a peek that failed
+    while (got < size) {
+        if (!offset_set && got > 0) { // a stream's first peek stopped short
+            if (bytes_held(fd) <= static_cast<std::ptrdiff_t>(got) ||
+                !set_peek_offset(fd, static_cast<int>(got))) {
+                break;
+            }
+            offset_set = true;
+        }
+        // A record's peek returns all of the record (MSG_TRUNC), copied or
+        // not; a stream's, what it copied (TCP's would copy nothing).
+        const int flags = MSG_PEEK | (records ? MSG_TRUNC : 0) | (wait && got == 0 ? 0 : MSG_DONTWAIT);
+        const ssize_t n = ::recv(fd, data + got, size - got, flags);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            const bool nothing_more = errno == EAGAIN && (got > 0 || !wait); // EWOULDBLOCK on Linux
+            failed = nothing_more ? 0 : errno;
+            break;
+        }
+        if (n == 0 && (!records || records_end(fd, got - peeked_from))) {
+            break; // the end (an empty record is passed over by the next peek)
+        }
+        if (wait && records && static_cast<std::size_t>(n) > longest_record) {
+            failed = EMSGSIZE; // a count of what is held counts it as more than a look shows
+            break;
+        }
+        got += std::min(static_cast<std::size_t>(n), size - got);
+    }
+    if (offset_set) {
+        std::ignore = set_peek_offset(fd, offset_before);
+    }
+    if (failed != 0) {
+        errno = static_cast<int>(failed);
+        return -1;
+    }
+    return static_cast<std::ptrdiff_t>(got);
+}
+
+// A record socket's bytes: those kept first, then a record taken whole, the
+// part asked for given and the rest kept.
+std::ptrdiff_t read_records(int fd, char* data, std::size_t size)
+{
+    Kept& k = kept();
+    while (k.from == k.to) {
+        const ssize_t n = ::recv(fd, k.data.data(), k.data.size(), MSG_TRUNC);
+        if (n < 0) {
+            return -1;
+        }
+        if (static_cast<std::size_t>(n) > k.data.size()) {
+            errno = EMSGSIZE; // cut: never shown as whole
+            return -1;
+        }
+        if (n == 0 && records_end(fd, 0)) {
+            return 0;
+        }
+        k.from = 0;
+        k.to = static_cast<std::size_t>(n);
+    }
+    const std::size_t given = std::min(size, k.to - k.from);
+    std::copy_n(k.data.begin() + static_cast<std::ptrdiff_t>(k.from), given, data);
+    k.from += given;
+    return static_cast<std::ptrdiff_t>(given);
+}
+
+// Standard input alone is read.
+std::ptrdiff_t read_descriptor(int fd, char* data, std::size_t size)
+{
+    if (input_of(fd).kind == Kind::record_socket) {
+        return read_records(fd, data, size);
+    }
+    if (input_of(fd).kind == Kind::pipe && own_pipe()[0] >= 0) {
+        const ssize_t n = ::splice(fd, nullptr, own_pipe()[1], nullptr, size, 0);
+        return n > 0 ? read_own_pipe(data, n) : n;
+    }
+    return ::read(fd, data, size);
 }
 
 std::ptrdiff_t look_descriptor(int fd, char* data, std::size_t size)
 {
-    switch (kind_of(fd)) {
+    switch (input_of(fd).kind) {
     case Kind::pipe:
         return look_into_pipe(fd, data, size);
-    case Kind::socket:
-        return ::recv(fd, data, size, MSG_PEEK);
+    case Kind::stream_socket:
+    case Kind::record_socket:
+        return peek_socket(fd, data, size, true);
     case Kind::other:
         break;
     }
@@ -90,13 +289,47 @@ std::ptrdiff_t look_descriptor(int fd, char* data, std::size_t size)
     return -1;
 }
 
-// All that a pipe or a socket holds, whether a look reaches it or not. (A
-// failed ioctl writes nothing, and leaves -1.)
+// All that a pipe or a socket holds, whether a look reaches it or not. A
+// record socket's are counted by peeking, as far as a look would show them
+// and one more.
 std::ptrdiff_t held_descriptor(int fd)
 {
-    int held = -1;
-    std::ignore = ::ioctl(fd, FIONREAD, &held); // NOLINT(cppcoreguidelines-pro-type-vararg)
-    return held;
+    if (input_of(fd).kind == Kind::record_socket) {
+        static std::array<char, longest_record + 1> counted;
+        return peek_socket(fd, counted.data(), counted.size(), false);
+    }
+    return bytes_held(fd);
+}
+
+// Whether a held word is waited for without limit: on a socket whose bytes
+// held never keep its writer from sending (TCP). A pipe's writer may wait
+// for the room that they fill, and so may a UNIX socket's, which is charged
+// for each send until it is read.
+bool endless_wait(int fd)
+{
+    static const bool endless = [fd] {
+        int domain = AF_UNIX;
+        socklen_t size = sizeof domain;
+        std::ignore = ::getsockopt(fd, SOL_SOCKET, SO_DOMAIN, &domain, &size);
+        return input_of(fd).kind != Kind::pipe && domain != AF_UNIX;
+    }();
+    return endless;
+}
+
+// A pipe of fewer than 16 pages is enlarged to 16 at the run's first wait,
+// so that its writer has room while the run holds a word across a page's
+// end. One that stays a single page (past the user's limit of pipe pages)
+// cannot be waited on: the writer has no room while the run holds any of it.
+bool pipe_waits(int fd)
+{
+    static const bool waits = [fd] {
+        const long page = ::sysconf(_SC_PAGESIZE);
+        const int pages = 16;
+        const int size = ::fcntl(fd, F_GETPIPE_SZ); // NOLINT(cppcoreguidelines-pro-type-vararg)
+        return size >= pages * page || ::fcntl(fd, F_SETPIPE_SZ, pages * page) >= 0 || // NOLINT(*-vararg)
+               size > page;
+    }();
+    return waits;
 }
 
 // Waits for the next write to standard input, or for its writer to go (for a
@@ -104,52 +337,75 @@ std::ptrdiff_t held_descriptor(int fd)
 // taken and the bytes looked at wake it no more. (The first wait after they
 // are registered returns at once where bytes are there; the layer then finds
 // nothing new and waits again.) A socket's error (a reset) is the read's.
-// Where no epoll instance can be made, the wait is on standard input itself,
-// which is none, and fails (EINVAL). A pipe's wait ends after `limit`
-// milliseconds, a signal or a stop and continue included; a socket's has no
-// limit, since the bytes that a run holds never keep its writer from
-// sending.
+// Where no epoll instance can be made, it sleeps, counting what the input
+// holds, and sees the writer go by poll. A wait ends after `limit`
+// milliseconds, a signal or a stop and continue included, but for one
+// without limit (see endless_wait).
 int wait_descriptor(int fd, int limit)
 {
     static const int waiter = [fd] {
-        const int made = std::max(::epoll_create1(EPOLL_CLOEXEC), fd);
+        const int made = ::epoll_create1(EPOLL_CLOEXEC);
         epoll_event wanted{EPOLLIN | EPOLLRDHUP | EPOLLET, {}};
         std::ignore = ::epoll_ctl(made, EPOLL_CTL_ADD, fd, &wanted);
         return made;
     }();
+    if (input_of(fd).kind == Kind::pipe && !pipe_waits(fd)) {
+        errno = EINVAL;
+        return -1;
+    }
     using std::chrono::milliseconds;
     using std::chrono::steady_clock;
-    const bool endless = kind_of(fd) == Kind::socket;
+    const bool endless = endless_wait(fd);
     const steady_clock::time_point deadline = steady_clock::now() + milliseconds(limit);
     const auto timeout = [&]() -> int {
-        if (endless) {
-            return -1;
-        }
         const milliseconds left = std::chrono::ceil<milliseconds>(deadline - steady_clock::now());
         return static_cast<int>(std::max<milliseconds::rep>(left.count(), 0));
     };
-    epoll_event seen{};
-    int ready = 0;
-    do {
-        ready = ::epoll_wait(waiter, &seen, 1, timeout());
-    } while (ready < 0 && errno == EINTR);
-    if (ready == 0) {
-        errno = ETIMEDOUT;
+    const std::ptrdiff_t held = waiter < 0 ? held_descriptor(fd) : 0;
+    int nap = limit; // without epoll and without limit, between counts of what is held
+    std::uint32_t seen = 0;
+    for (;;) {
+        int ready = 0;
+        if (waiter >= 0) {
+            epoll_event event{};
+            ready = ::epoll_wait(waiter, &event, 1, endless ? -1 : timeout());
+            seen = event.events;
+        } else {
+            pollfd gone{fd, POLLRDHUP, 0};
+            ready = ::poll(&gone, 1, endless ? nap : timeout());
+            nap = std::min(2 * nap, longest_nap);
+            seen = static_cast<std::uint16_t>(gone.revents);
+            if (ready == 0 && held_descriptor(fd) != held) {
+                return 0; // more came, or another reader took some
+            }
+        }
+        if (ready < 0 && errno != EINTR) {
+            return -1;
+        }
+        if (ready > 0) {
+            break;
+        }
+        if (ready == 0 && !endless) {
+            errno = ETIMEDOUT;
+            return -1;
+        }
     }
-    if (ready <= 0) {
-        return -1;
-    }
-    if ((seen.events & EPOLLERR) != 0U) {
+    if ((seen & EPOLLERR) != 0U) {
         int cause = 0;
         socklen_t size = sizeof cause;
         std::ignore = ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &cause, &size);
         errno = cause;
         return -1;
     }
-    return (seen.events & (EPOLLHUP | EPOLLRDHUP)) != 0U ? 1 : 0;
+    return (seen & (EPOLLHUP | EPOLLRDHUP)) != 0U ? 1 : 0;
 }
 #else
 // Elsewhere the input is read, as a file is.
+std::ptrdiff_t read_descriptor(int fd, char* data, std::size_t size)
+{
+    return ::read(fd, data, size);
+}
+
 std::ptrdiff_t look_descriptor(int /*fd*/, char* /*data*/, std::size_t /*size*/)
 {
     errno = ESPIPE;

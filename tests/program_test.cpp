@@ -14,6 +14,7 @@
 #endif
 
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -167,6 +168,10 @@ int our_end(int fd, bool used)
     return fd;
 }
 
+// Whether the program is started with one descriptor more than the standard
+// ones, by a shell.
+bool few_descriptors = false;
+
 // Spawns the program with `actions` applied to its descriptors.
 pid_t spawn(const posix_spawn_file_actions_t& actions)
 {
@@ -181,7 +186,11 @@ pid_t spawn(const posix_spawn_file_actions_t& actions)
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
 
-    const std::vector<char*>& argv = process::program_argv();
+    std::vector<char*> argv = process::program_argv();
+    std::array<std::string, 3> shell{"/bin/sh", "-c", "ulimit -S -n 4 && exec \"$0\""};
+    if (few_descriptors) {
+        argv.insert(argv.begin(), {shell[0].data(), shell[1].data(), shell[2].data()});
+    }
     pid_t pid = -1;
     EXPECT_EQ(posix_spawnp(&pid, argv.front(), &actions, &attributes, argv.data(), environ), 0);
     posix_spawnattr_destroy(&attributes);
@@ -425,8 +434,61 @@ bool valgrind()
 // What runs in turn share as standard input: a file, written before they
 // start, or a channel that a writer fills as they run: a pipe (O_NONBLOCK at
 // the runs' end, or at the writer's), a FIFO, a socket (whose writer at the
-// end closes it, or shuts down its sending side and keeps it open).
-enum class Shared { file, pipe, nonblocking_pipe, nonblocking_writer, fifo, socket, half_closed_socket };
+// end closes it, or shuts down its sending side and keeps it open; the first
+// with a peek offset set before the runs); a pipe of packets (O_DIRECT) or a
+// record socket (SOCK_SEQPACKET), each write of 3 bytes at most a packet or a
+// record; a pipe of one page; UNIX sockets whose writer has the smallest send
+// buffer and sends a byte at a time, or whose runs get credentials (each piece
+// from a writer process of its own); TCP, on the loopback.
+enum class Shared {
+    file,
+    pipe,
+    nonblocking_pipe,
+    nonblocking_writer,
+    fifo,
+    socket,
+    half_closed_socket,
+    packet_pipe,
+    record_socket,
+    one_page_pipe,
+    small_buffer_socket,
+    credentials_socket,
+    tcp
+};
+// The peek offset set before the runs on Shared::socket.
+constexpr int preset_peek_offset = 1000;
+
+// The most that the writer of `shared` writes at once.
+std::size_t most_per_write(Shared shared)
+{
+    return shared == Shared::small_buffer_socket                              ? 1
+           : shared == Shared::packet_pipe || shared == Shared::record_socket ? 3
+                                                                              : std::string::npos;
+}
+
+// A socket's peek offset: -1, none.
+int peek_offset(int fd)
+{
+    int offset = -1;
+    socklen_t size = sizeof offset;
+    getsockopt(fd, SOL_SOCKET, SO_PEEK_OFF, &offset, &size);
+    return offset;
+}
+
+// A TCP connection on the loopback: the accepted end, and the connected one.
+std::array<int, 2> tcp_connection()
+{
+    const int listening = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{AF_INET, 0, {htonl(INADDR_LOOPBACK)}, {}};
+    socklen_t size = sizeof address;
+    auto* any = reinterpret_cast<sockaddr*>(&address); // NOLINT(*-reinterpret-cast): the sockets API's
+    EXPECT_EQ(bind(listening, any, size) | listen(listening, 1) | getsockname(listening, any, &size), 0);
+    const int connected = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    EXPECT_EQ(connect(connected, any, size), 0);
+    const std::array<int, 2> ends{accept4(listening, nullptr, nullptr, SOCK_CLOEXEC), connected};
+    close(listening);
+    return ends;
+}
 
 // The runs' end and the writer's end of a channel; a file's, twice. The
 // ends are -1 where they could not be made.
@@ -441,7 +503,18 @@ std::array<int, 2> shared_input(Shared shared)
         break;
     case Shared::socket:
     case Shared::half_closed_socket:
+    case Shared::small_buffer_socket:
+    case Shared::credentials_socket:
         socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends.data());
+        break;
+    case Shared::record_socket:
+        socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends.data());
+        break;
+    case Shared::tcp:
+        ends = tcp_connection();
+        break;
+    case Shared::packet_pipe:
+        pipe2(ends.data(), O_CLOEXEC | O_DIRECT);
         break;
     case Shared::fifo: // open at both ends, and then blocking as a pipe is
         name = "/tmp/array-sort-test-fifo-" + std::to_string(getpid());
@@ -454,9 +527,18 @@ std::array<int, 2> shared_input(Shared shared)
     case Shared::pipe:
     case Shared::nonblocking_pipe:
     case Shared::nonblocking_writer:
+    case Shared::one_page_pipe:
         pipe2(ends.data(), O_CLOEXEC);
         break;
     }
+    const int on = 1;
+    const int one_page = 4096;
+    EXPECT_TRUE(
+        (shared != Shared::one_page_pipe || fcntl(ends[1], F_SETPIPE_SZ, one_page) == one_page) && // NOLINT
+        (shared != Shared::small_buffer_socket || setsockopt(ends[1], SOL_SOCKET, SO_SNDBUF, &on, 4) == 0) &&
+        (shared != Shared::credentials_socket || setsockopt(ends[0], SOL_SOCKET, SO_PASSCRED, &on, 4) == 0) &&
+        (shared != Shared::socket ||
+         setsockopt(ends[0], SOL_SOCKET, SO_PEEK_OFF, &preset_peek_offset, 4) == 0));
     if (shared == Shared::nonblocking_pipe || shared == Shared::nonblocking_writer) {
         set_nonblocking(shared == Shared::nonblocking_pipe ? ends[0] : ends[1]);
     }
@@ -468,8 +550,10 @@ std::array<int, 2> shared_input(Shared shared)
 // is stopped a while and continued, as Ctrl-Z and fg do; or so, and then its
 // writer pauses longer than it waits for more of a word; or it may make no more
 // descriptors (RLIMIT_NOFILE) until the last piece, before which it gets
-// them back for what it does at exit (a sanitizer's, a coverage build's).
-enum class Meanwhile { nothing, stop, pause, no_more_descriptors };
+// them back for what it does at exit (a sanitizer's, a coverage build's). Or
+// the runs are started with one descriptor more than the standard ones, too
+// few for a pipe of their own.
+enum class Meanwhile { nothing, stop, pause, no_more_descriptors, few_descriptors_from_start };
 
 // Does `meanwhile` to the program run `pid` (none: 0) as it waits for the
 // next piece, `last` or not.
@@ -492,11 +576,12 @@ void meanwhile_to(pid_t pid, Meanwhile meanwhile, bool last)
     }
 }
 
-// Writes all of `piece` to `fd`, waiting where a pipe is full.
-void write_whole(int fd, std::string_view piece)
+// Writes all of `piece` to `fd`, at most `most` bytes at once, waiting where
+// a pipe is full.
+void write_whole(int fd, std::string_view piece, std::size_t most = std::string::npos)
 {
     for (std::string_view rest = piece; !rest.empty();) {
-        const ssize_t n = write(fd, rest.data(), rest.size());
+        const ssize_t n = write(fd, rest.data(), std::min(rest.size(), most));
         pollfd room{fd, POLLOUT, 0};
         if (n < 0 && errno == EAGAIN && poll(&room, 1, -1) == 1) {
             continue;
@@ -517,7 +602,16 @@ void feed(int fd, const std::vector<std::string>& pieces, const std::atomic<pid_
         if (i > 0) {
             meanwhile_to(wait_until(running, 'S'), meanwhile, i + 1 == pieces.size());
         }
-        write_whole(fd, pieces[i]);
+        const pid_t writer = shared == Shared::credentials_socket ? fork() : -1; // a process of its own
+        if (writer == 0) {
+            _exit(write(fd, pieces[i].data(), pieces[i].size()) == std::ssize(pieces[i]) ? 0 : 1);
+        }
+        int status = 0;
+        if (writer > 0) {
+            EXPECT_TRUE(waitpid(writer, &status, 0) == writer && status == 0);
+        } else {
+            write_whole(fd, pieces[i], most_per_write(shared));
+        }
         if (::testing::Test::HasFatalFailure()) {
             return;
         }
@@ -572,6 +666,7 @@ void run_in_turn(Shared shared, std::vector<std::string> pieces, const std::vect
     const bool file = shared == Shared::file;
     const std::array<int, 2> ends = shared_input(shared);
     std::atomic<pid_t> running{-1};
+    few_descriptors = meanwhile == Meanwhile::few_descriptors_from_start;
     // A file's pieces are there before the first run.
     std::thread writer(feed, ends[1], file ? std::vector{text} : pieces, std::cref(running), meanwhile,
                        shared);
@@ -580,6 +675,9 @@ void run_in_turn(Shared shared, std::vector<std::string> pieces, const std::vect
         lseek(ends[0], 0, SEEK_SET);
     }
     const std::string used = take_turns(ends[0], turns, line_end, file, running);
+    // A socket's peek offset is given back as it was, less what the runs took.
+    const auto offset = shared == Shared::socket ? preset_peek_offset - std::ssize(used) : -1;
+    EXPECT_EQ(peek_offset(ends[0]), offset);
     std::string rest;
     process::read_for(ends[0], rest, process::timeout);
     if (writer.joinable()) {
@@ -590,6 +688,7 @@ void run_in_turn(Shared shared, std::vector<std::string> pieces, const std::vect
     if (shared == Shared::half_closed_socket) {
         close(ends[1]);
     }
+    few_descriptors = false;
 }
 
 // Runs in turn on one input, as `for i in 1 2 3; do array-sort; done <
@@ -692,6 +791,11 @@ TEST(Program, RunsInTurnShareAnInputFilledAsTheyRun)
     const Turn x5{three_prompts, expected::number(1, 1) + expected::not_a_number("x5") + "\n", 1, "1 "};
     const Turn x5_again{two_prompts, "array-sort: count: " + expected::not_a_number("x5") + "\n", 1, "1 "};
     const Turn x5_taken{three_prompts, x5.err, 1, "1 x5"};
+    const Turn x5_taken_then_7{expected::sorted("\t7"), "", 0, "1 x5\n1 7"};
+    const Turn abcd{three_prompts, expected::number(2, 2) + expected::not_a_number("abcd") + "\n", 1, "2 1 "};
+    const std::string sorted_5_6 = expected::sorted("\t5\t6");
+    const std::string sorted_8_9 = expected::sorted("\t8\t9");
+    const std::string blanks_to_4096 = "1" + std::string(4094, ' '); // then a word across the 4096th byte
     const Turn two_lists_first{expected::sorted("\t1\t2"), "", 0, "2 1 2"};
     const Turn two_lists_second{expected::sorted("\t3\t4"), "", 0, "2 1 2\n2 4 3"};
     const std::string zeros(100000, '0');
@@ -721,16 +825,29 @@ TEST(Program, RunsInTurnShareAnInputFilledAsTheyRun)
         {Shared::fifo, {"2 1 2\n2 4 3\n"}, {two_lists_first, two_lists_second}},
         {Shared::socket, {"2 1 2\n2 4 3\n"}, {two_lists_first, two_lists_second}},
         {Shared::half_closed_socket, {"1 5"}, {{expected::sorted("\t5"), "", 0, "1 5"}}},
-        {Shared::pipe,
-         {"1 x", "5\n1 7\n"},
-         {x5_taken, {expected::sorted("\t7"), "", 0, "1 x5\n1 7"}},
-         Meanwhile::pause},
-        {Shared::socket, {"1 x", "5\n1 7\n"}, {x5, x5_again}, Meanwhile::pause},
+        {Shared::pipe, {"1 x", "5\n1 7\n"}, {x5_taken, x5_taken_then_7}, Meanwhile::pause},
+        {Shared::socket, {"1 x", "5\n1 7\n"}, {x5_taken, x5_taken_then_7}, Meanwhile::pause},
+        {Shared::tcp, {"1 x", "5\n1 7\n"}, {x5, x5_again}, Meanwhile::pause},
         {Shared::pipe,
          {"", "2 1", " 2\n2 4 3\n"},
          {two_lists_first, two_lists_second},
          Meanwhile::no_more_descriptors},
-        {Shared::socket, {"", "1 x5", ""}, {x5_taken}, Meanwhile::no_more_descriptors},
+        {Shared::socket, {"", "1 x", "5\n1 7\n"}, {x5, x5_again}, Meanwhile::no_more_descriptors},
+        {Shared::pipe,
+         {"2 6 5\n1 7\n"},
+         {{sorted_5_6, "", 0, "2 6 5\n1 7\n"}},
+         Meanwhile::few_descriptors_from_start},
+        {Shared::packet_pipe,
+         {"2 5 6 2 9 8\n"},
+         {{sorted_5_6, "", 0, "2 5 6"}, {sorted_8_9, "", 0, "2 5 6 2 9 8"}}},
+        {Shared::packet_pipe, {"2 1 ab", "cd 5\n"}, {abcd}},
+        {Shared::record_socket,
+         {"2 5 6 2 9 8\n"},
+         {{sorted_5_6, "", 0, "2 5 6"}, {sorted_8_9, "", 0, "2 5 6 2 9 8\n"}}},
+        {Shared::one_page_pipe, {blanks_to_4096 + "x5\n1 7\n"}, {{three_prompts, x5.err, 1, blanks_to_4096}}},
+        {Shared::small_buffer_socket, {"1 1234567\n"}, {{expected::sorted("\t1234567"), "", 0, "1 1234567"}}},
+        {Shared::credentials_socket, {"2 1 ab", "cd 5\n"}, {abcd}},
+        {Shared::socket, {"2 5", " 6 1\n"}, {{sorted_5_6, "", 0, "2 5 6"}}},
     };
     for (const Row& row : rows) {
         if (valgrind() && row.pieces.size() > 1) {
