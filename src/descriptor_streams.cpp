@@ -28,8 +28,9 @@ constexpr std::size_t block = 4096;
 // page, however many more bytes the input holds.
 constexpr std::size_t look_ahead = 65536;
 // The longest that the run waits for more of a word whose bytes, held, may
-// keep a pipe's writer from writing: a byte each in a buffer of its own (as
-// splice writes them) fill a pipe with 16 bytes. It waits in slices that
+// keep a pipe's or a UNIX socket's writer from writing: a byte each in a
+// buffer of its own (as splice writes them, or a packet) fill a pipe with 16
+// bytes, and a UNIX socket charges its writer for each send until it is read. It waits in slices that
 // double from the first, looking between them: a write that finds a pipe
 // full wakes no one on Linux unless the pipe was empty.
 constexpr int word_pause = 1000; // milliseconds
@@ -192,10 +193,11 @@ class InputBuffer final : public std::streambuf {
     //   program's own pipe's), what was read of the word is taken too, and
     //   the look made again;
     // - where the input holds just what was looked at, part of a word, the
-    //   run waits for more without taking it: on a pipe for at most a second
-    //   in all (its writer may wait for the room that those bytes fill),
-    //   after which they are taken; where it cannot wait (Windows), they are
-    //   taken at once. Once the writer has gone, nothing more comes.
+    //   run waits for more without taking it: on a pipe or a UNIX socket for
+    //   at most a second in all (its writer may wait for the room that those
+    //   bytes fill), after which they are taken; where it cannot wait
+    //   (Windows, a pipe of one page), they are taken at once. Once the
+    //   writer has gone, nothing more comes.
     // Where the input cannot be looked into, or what it holds counted, it is
     // read instead.
     void look_further()
