@@ -59,12 +59,9 @@ std::int64_t seek_descriptor(int fd, std::int64_t offset)
 }
 
 #ifdef __linux__
-// The longest record that a record socket's look may show, and that a take
-// keeps the rest of: all that the layer looks at once.
+// The longest record that a record socket's look shows, and that a take
+// keeps the rest of: all that the layer looks at at once.
 constexpr std::size_t longest_record = 65536;
-// The longest sleep between counts of what a socket holds, where a held word
-// is waited for without limit and no epoll instance can be made.
-constexpr int longest_nap = 1000; // milliseconds
 
 // What standard input is, to look into it.
 enum class Kind { pipe, stream_socket, record_socket, other };
@@ -74,7 +71,7 @@ struct Input {
     int peek_offset = -1; // a socket's before the run: -1, none
 };
 
-// Standard input alone is looked into: what it is, is found once.
+// Standard input alone is read and looked into: what it is, is found once.
 const Input& input_of(int fd)
 {
     static const Input input = [fd] {
@@ -109,19 +106,13 @@ const std::array<int, 2>& own_pipe()
     return ends;
 }
 
-// Reads the `n` bytes that the program's own pipe holds: a read returns one
-// packet at most.
+// Reads the `n` bytes just copied or moved into the program's own pipe, which
+// a read cannot fail to give: a read returns one packet at most. Returns `n`,
+// which is where it is no count (0, or -1 with the cause in errno).
 std::ptrdiff_t read_own_pipe(char* data, std::ptrdiff_t n)
 {
     for (std::ptrdiff_t got = 0; got < n;) {
-        const ssize_t read = ::read(own_pipe()[0], data + got, static_cast<std::size_t>(n - got));
-        if (read < 0 && errno == EINTR) {
-            continue;
-        }
-        if (read <= 0) {
-            return -1;
-        }
-        got += read;
+        got += ::read(own_pipe()[0], data + got, static_cast<std::size_t>(n - got));
     }
     return n;
 }
@@ -135,11 +126,35 @@ std::ptrdiff_t look_into_pipe(int fd, char* data, std::size_t size)
         errno = ESPIPE;
         return -1;
     }
-    const ssize_t n = ::tee(fd, own_pipe()[1], size, 0);
-    return n > 0 ? read_own_pipe(data, n) : n;
+    return read_own_pipe(data, ::tee(fd, own_pipe()[1], size, 0));
 }
 
-// What a take from a record socket used of a record, and kept of it.
+// How many bytes a pipe or a socket holds (a datagram socket: its next
+// record), or -1. (A failed ioctl writes nothing.)
+std::ptrdiff_t bytes_held(int fd)
+{
+    int held = -1;
+    std::ignore = ::ioctl(fd, FIONREAD, &held); // NOLINT(cppcoreguidelines-pro-type-vararg)
+    return held;
+}
+
+// Whether a record socket's writer has gone and it holds no more bytes past
+// the first `peeked`: an empty record is no end.
+bool records_end(int fd, std::size_t peeked)
+{
+    pollfd gone{fd, POLLRDHUP, 0};
+    std::ignore = ::poll(&gone, 1, 0); // a failed poll leaves no event
+    return (gone.revents & (POLLHUP | POLLRDHUP)) != 0 &&
+           bytes_held(fd) <= static_cast<std::ptrdiff_t>(peeked);
+}
+
+void set_peek_offset(int fd, int offset)
+{
+    std::ignore = ::setsockopt(fd, SOL_SOCKET, SO_PEEK_OFF, &offset, sizeof offset);
+}
+
+// What a take from a record socket did not use of the last record it took:
+// the next reads and looks begin with it.
 struct Kept {
     std::array<char, longest_record> data;
     std::size_t from = 0;
@@ -152,35 +167,15 @@ Kept& kept()
     return the_kept;
 }
 
-// How many bytes a pipe or a socket holds (a datagram socket: its next
-// record), or -1. (A failed ioctl writes nothing.)
-std::ptrdiff_t bytes_held(int fd)
-{
-    int held = -1;
-    std::ignore = ::ioctl(fd, FIONREAD, &held); // NOLINT(cppcoreguidelines-pro-type-vararg)
-    return held;
-}
-
-// Whether a record socket holds no more bytes past the first `peeked` and
-// its writer has gone: an empty record is no end.
-bool records_end(int fd, std::size_t peeked)
-{
-    pollfd gone{fd, POLLRDHUP, 0};
-    return ::poll(&gone, 1, 0) == 1 && (gone.revents & (POLLHUP | POLLRDHUP)) != 0 &&
-           bytes_held(fd) <= static_cast<std::ptrdiff_t>(peeked);
-}
-
-// Sets a socket's peek offset; false where it cannot.
-bool set_peek_offset(int fd, int offset)
-{
-    return ::setsockopt(fd, SOL_SOCKET, SO_PEEK_OFF, &offset, sizeof offset) == 0;
-}
-
-// Peeks at a socket's bytes, after those kept, into `data`: from its first
-// byte, waiting for one as a read does unless `wait` is false, and then on
-// from where the last peek stopped, without waiting, while there is room and
-// more is held. Returns the count, or -1 with the cause in errno: EMSGSIZE for
-// a record longer than the longest.
+// Looks into a socket: the bytes kept, then its own, peeked at from its first
+// byte (waiting for one as a read does, unless `wait` is false or some are
+// kept), and then on from where the last peek stopped without waiting, while
+// there is room and it holds more. A record socket's are peeked at a record
+// at a time from a peek offset, up to a record longer than the longest,
+// which is a failure (EMSGSIZE) where it comes first. A stream socket's first
+// peek shows all that it holds unless it stopped where the sender's
+// credentials change or at descriptors sent: only then is an offset set. The
+// offset that the socket had is given back.
 std::ptrdiff_t peek_socket(int fd, char* data, std::size_t size, bool wait)
 {
     const Input& input = input_of(fd);
@@ -188,72 +183,63 @@ std::ptrdiff_t peek_socket(int fd, char* data, std::size_t size, bool wait)
     const Kept& k = kept();
     std::size_t got = std::min(size, k.to - k.from);
     std::copy_n(k.data.begin() + static_cast<std::ptrdiff_t>(k.from), got, data);
-    const std::size_t peeked_from = got; // bytes of the socket's own are peeked from here
+    const std::size_t kept_count = got;
     int offset_before = input.peek_offset;
-    if (offset_before >= 0) { // as the takes have moved it
+    if (offset_before >= 0) { // as the takes have moved it since
         socklen_t length = sizeof offset_before;
         std::ignore = ::getsockopt(fd, SOL_SOCKET, SO_PEEK_OFF, &offset_before, &length);
     }
-    bool offset_set = (records || offset_before >= 0) && set_peek_offset(fd, 0);
-    std::ptrdiff_t failed = 0; // the cause of a peek that failed
+    bool offset_set = records || offset_before >= 0;
+    if (offset_set) {
+        set_peek_offset(fd, 0);
+    }
+    int failed = 0; // the cause of a peek that failed
     while (got < size) {
-        if (!offset_set && got > 0) { // a stream's first peek stopped short
-            if (bytes_held(fd) <= static_cast<std::ptrdiff_t>(got) ||
-                !set_peek_offset(fd, static_cast<int>(got))) {
+        if (!offset_set && got > 0) {
+            if (bytes_held(fd) <= static_cast<std::ptrdiff_t>(got)) {
                 break;
             }
+            set_peek_offset(fd, static_cast<int>(got));
             offset_set = true;
         }
         // A record's peek returns all of the record (MSG_TRUNC), copied or
         // not; a stream's, what it copied (TCP's would copy nothing).
         const int flags = MSG_PEEK | (records ? MSG_TRUNC : 0) | (wait && got == 0 ? 0 : MSG_DONTWAIT);
         const ssize_t n = ::recv(fd, data + got, size - got, flags);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
         if (n < 0) {
-            const bool nothing_more = errno == EAGAIN && (got > 0 || !wait); // EWOULDBLOCK on Linux
-            failed = nothing_more ? 0 : errno;
+            failed = errno == EAGAIN && got > 0 ? 0 : errno; // EWOULDBLOCK is EAGAIN on Linux
             break;
         }
-        if (n == 0 && (!records || records_end(fd, got - peeked_from))) {
+        if (n == 0 && (!records || records_end(fd, got - kept_count))) {
             break; // the end (an empty record is passed over by the next peek)
         }
-        if (wait && records && static_cast<std::size_t>(n) > longest_record) {
-            failed = EMSGSIZE; // a count of what is held counts it as more than a look shows
+        if (records && static_cast<std::size_t>(n) > longest_record) {
+            failed = got > 0 ? 0 : EMSGSIZE;
             break;
         }
         got += std::min(static_cast<std::size_t>(n), size - got);
     }
     if (offset_set) {
-        std::ignore = set_peek_offset(fd, offset_before);
+        set_peek_offset(fd, offset_before);
     }
-    if (failed != 0) {
-        errno = static_cast<int>(failed);
-        return -1;
-    }
-    return static_cast<std::ptrdiff_t>(got);
+    errno = failed;
+    return failed == 0 ? static_cast<std::ptrdiff_t>(got) : -1;
 }
 
 // A record socket's bytes: those kept first, then a record taken whole, the
-// part asked for given and the rest kept.
+// part asked for given and the rest kept. An empty record taken gives
+// nothing, and the next is taken; where none comes (the bytes looked at were
+// taken by another reader, and the writer has gone), the end.
 std::ptrdiff_t read_records(int fd, char* data, std::size_t size)
 {
     Kept& k = kept();
     while (k.from == k.to) {
-        const ssize_t n = ::recv(fd, k.data.data(), k.data.size(), MSG_TRUNC);
-        if (n < 0) {
-            return -1;
-        }
-        if (static_cast<std::size_t>(n) > k.data.size()) {
-            errno = EMSGSIZE; // cut: never shown as whole
-            return -1;
-        }
-        if (n == 0 && records_end(fd, 0)) {
-            return 0;
+        const ssize_t n = ::recv(fd, k.data.data(), k.data.size(), 0); // never cut: see peek_socket
+        if (n <= 0 && records_end(fd, 0)) {
+            return n;
         }
         k.from = 0;
-        k.to = static_cast<std::size_t>(n);
+        k.to = static_cast<std::size_t>(std::max<ssize_t>(n, 0));
     }
     const std::size_t given = std::min(size, k.to - k.from);
     std::copy_n(k.data.begin() + static_cast<std::ptrdiff_t>(k.from), given, data);
@@ -261,15 +247,13 @@ std::ptrdiff_t read_records(int fd, char* data, std::size_t size)
     return static_cast<std::ptrdiff_t>(given);
 }
 
-// Standard input alone is read.
 std::ptrdiff_t read_descriptor(int fd, char* data, std::size_t size)
 {
     if (input_of(fd).kind == Kind::record_socket) {
         return read_records(fd, data, size);
     }
     if (input_of(fd).kind == Kind::pipe && own_pipe()[0] >= 0) {
-        const ssize_t n = ::splice(fd, nullptr, own_pipe()[1], nullptr, size, 0);
-        return n > 0 ? read_own_pipe(data, n) : n;
+        return read_own_pipe(data, ::splice(fd, nullptr, own_pipe()[1], nullptr, size, 0));
     }
     return ::read(fd, data, size);
 }
@@ -290,13 +274,13 @@ std::ptrdiff_t look_descriptor(int fd, char* data, std::size_t size)
 }
 
 // All that a pipe or a socket holds, whether a look reaches it or not. A
-// record socket's are counted by peeking, as far as a look would show them
-// and one more.
+// record socket's are counted by peeking, as far as a look shows them and
+// one more (a datagram socket's count is its next record's).
 std::ptrdiff_t held_descriptor(int fd)
 {
     if (input_of(fd).kind == Kind::record_socket) {
         static std::array<char, longest_record + 1> counted;
-        return peek_socket(fd, counted.data(), counted.size(), false);
+        return std::max<std::ptrdiff_t>(peek_socket(fd, counted.data(), counted.size(), false), 0);
     }
     return bytes_held(fd);
 }
@@ -316,20 +300,16 @@ bool endless_wait(int fd)
     return endless;
 }
 
-// A pipe of fewer than 16 pages is enlarged to 16 at the run's first wait,
-// so that its writer has room while the run holds a word across a page's
-// end. One that stays a single page (past the user's limit of pipe pages)
-// cannot be waited on: the writer has no room while the run holds any of it.
-bool pipe_waits(int fd)
+// Enlarges a pipe of fewer than 16 pages to 16, once, so that its writer has
+// room while the run holds a word across a page's end. (Past the user's
+// limit of pipe pages it stays as it is.)
+void enlarge_pipe(int fd)
 {
-    static const bool waits = [fd] {
-        const long page = ::sysconf(_SC_PAGESIZE);
-        const int pages = 16;
-        const int size = ::fcntl(fd, F_GETPIPE_SZ); // NOLINT(cppcoreguidelines-pro-type-vararg)
-        return size >= pages * page || ::fcntl(fd, F_SETPIPE_SZ, pages * page) >= 0 || // NOLINT(*-vararg)
-               size > page;
+    static const int size = [fd] {
+        const auto pages = static_cast<int>(16 * ::sysconf(_SC_PAGESIZE));
+        return ::fcntl(fd, F_GETPIPE_SZ) < pages ? ::fcntl(fd, F_SETPIPE_SZ, pages) : 0; // NOLINT(*-vararg)
     }();
-    return waits;
+    std::ignore = size;
 }
 
 // Waits for the next write to standard input, or for its writer to go (for a
@@ -337,10 +317,11 @@ bool pipe_waits(int fd)
 // taken and the bytes looked at wake it no more. (The first wait after they
 // are registered returns at once where bytes are there; the layer then finds
 // nothing new and waits again.) A socket's error (a reset) is the read's.
-// Where no epoll instance can be made, it sleeps, counting what the input
-// holds, and sees the writer go by poll. A wait ends after `limit`
-// milliseconds, a signal or a stop and continue included, but for one
-// without limit (see endless_wait).
+// Where no epoll instance can be made, it sleeps `limit` milliseconds, and
+// sees the writer go by poll; the layer counts what the input holds between
+// the sleeps. A wait ends after `limit` milliseconds, a signal or a stop and
+// continue included, but for one without limit (see endless_wait). A failed
+// wait was interrupted: it is made again for what is left of it.
 int wait_descriptor(int fd, int limit)
 {
     static const int waiter = [fd] {
@@ -349,9 +330,8 @@ int wait_descriptor(int fd, int limit)
         std::ignore = ::epoll_ctl(made, EPOLL_CTL_ADD, fd, &wanted);
         return made;
     }();
-    if (input_of(fd).kind == Kind::pipe && !pipe_waits(fd)) {
-        errno = EINVAL;
-        return -1;
+    if (input_of(fd).kind == Kind::pipe) {
+        enlarge_pipe(fd);
     }
     using std::chrono::milliseconds;
     using std::chrono::steady_clock;
@@ -361,34 +341,25 @@ int wait_descriptor(int fd, int limit)
         const milliseconds left = std::chrono::ceil<milliseconds>(deadline - steady_clock::now());
         return static_cast<int>(std::max<milliseconds::rep>(left.count(), 0));
     };
-    const std::ptrdiff_t held = waiter < 0 ? held_descriptor(fd) : 0;
-    int nap = limit; // without epoll and without limit, between counts of what is held
     std::uint32_t seen = 0;
-    for (;;) {
-        int ready = 0;
+    int ready = 0;
+    do {
         if (waiter >= 0) {
             epoll_event event{};
             ready = ::epoll_wait(waiter, &event, 1, endless ? -1 : timeout());
             seen = event.events;
         } else {
             pollfd gone{fd, POLLRDHUP, 0};
-            ready = ::poll(&gone, 1, endless ? nap : timeout());
-            nap = std::min(2 * nap, longest_nap);
+            ready = ::poll(&gone, 1, endless ? limit : timeout());
             seen = static_cast<std::uint16_t>(gone.revents);
-            if (ready == 0 && held_descriptor(fd) != held) {
-                return 0; // more came, or another reader took some
-            }
         }
-        if (ready < 0 && errno != EINTR) {
-            return -1;
-        }
-        if (ready > 0) {
-            break;
-        }
-        if (ready == 0 && !endless) {
-            errno = ETIMEDOUT;
-            return -1;
-        }
+    } while (ready < 0);
+    if (ready == 0 && endless) {
+        return 0; // a slice slept without epoll: the layer counts what is held
+    }
+    if (ready == 0) {
+        errno = ETIMEDOUT;
+        return -1;
     }
     if ((seen & EPOLLERR) != 0U) {
         int cause = 0;

@@ -82,7 +82,7 @@ inline Seen read_for(int fd, std::string& into, std::chrono::milliseconds wait, 
         if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) == 0) {
             return Seen::nothing_more;
         }
-        std::array<char, block> buffer{};
+        std::array<char, 32 * block> buffer{}; // a record of 64 KiB whole
         const ssize_t n = read(fd, buffer.data(), buffer.size());
         if (n <= 0) {
             return Seen::end; // a terminal reports EIO once the program has closed it

@@ -169,7 +169,8 @@ int our_end(int fd, bool used)
 }
 
 // Whether the program is started with one descriptor more than the standard
-// ones, by a shell.
+// ones, by a shell (which closes the test's descriptor 3, where a coverage
+// build's test has one open).
 bool few_descriptors = false;
 
 // Spawns the program with `actions` applied to its descriptors.
@@ -187,7 +188,7 @@ pid_t spawn(const posix_spawn_file_actions_t& actions)
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
 
     std::vector<char*> argv = process::program_argv();
-    std::array<std::string, 3> shell{"/bin/sh", "-c", "ulimit -S -n 4 && exec \"$0\""};
+    std::array<std::string, 3> shell{"/bin/sh", "-c", "exec 3<&-; ulimit -S -n 4 && exec \"$0\""};
     if (few_descriptors) {
         argv.insert(argv.begin(), {shell[0].data(), shell[1].data(), shell[2].data()});
     }
@@ -387,6 +388,9 @@ TEST(Program, Table)
         {{"read error after the last digit", "2 1 2", three_prompts,
           "array-sort: read error: Connection reset by peer\n", 1},
          Stdin::reset_socket},
+        {{"read error after a blank", "2 1 ", three_prompts,
+          "array-sort: read error: Connection reset by peer\n", 1},
+         Stdin::reset_socket},
         {{"null bytes without end: as many read as fit the message", "", two_prompts,
           "array-sort: count: " + expected::not_a_number("^@^@^@^@^@^@^@^@^@^@^@^@^@^@^@^@^@...") + "\n", 1},
          Stdin::dev_zero},
@@ -436,8 +440,8 @@ bool valgrind()
 // the runs' end, or at the writer's), a FIFO, a socket (whose writer at the
 // end closes it, or shuts down its sending side and keeps it open; the first
 // with a peek offset set before the runs); a pipe of packets (O_DIRECT) or a
-// record socket (SOCK_SEQPACKET), each write of 3 bytes at most a packet or a
-// record; a pipe of one page; UNIX sockets whose writer has the smallest send
+// record socket (SOCK_SEQPACKET), written in parts (see in_parts); a pipe of
+// one page; UNIX sockets whose writer has the smallest send
 // buffer and sends a byte at a time, or whose runs get credentials (each piece
 // from a writer process of its own); TCP, on the loopback.
 enum class Shared {
@@ -458,12 +462,11 @@ enum class Shared {
 // The peek offset set before the runs on Shared::socket.
 constexpr int preset_peek_offset = 1000;
 
-// The most that the writer of `shared` writes at once.
-std::size_t most_per_write(Shared shared)
+// Whether a channel's pieces are written a part at a time, a packet or a
+// record each, the parts apart by '|' (none of the bytes): "2 5| 6\n||7".
+bool in_parts(Shared shared)
 {
-    return shared == Shared::small_buffer_socket                              ? 1
-           : shared == Shared::packet_pipe || shared == Shared::record_socket ? 3
-                                                                              : std::string::npos;
+    return shared == Shared::packet_pipe || shared == Shared::record_socket;
 }
 
 // A socket's peek offset: -1, none.
@@ -550,15 +553,20 @@ std::array<int, 2> shared_input(Shared shared)
 // is stopped a while and continued, as Ctrl-Z and fg do; or so, and then its
 // writer pauses longer than it waits for more of a word; or it may make no more
 // descriptors (RLIMIT_NOFILE) until the last piece, before which it gets
-// them back for what it does at exit (a sanitizer's, a coverage build's). Or
+// them back for what it does at exit (a sanitizer's, a coverage build's), the
+// next piece coming a while after. Or
 // the runs are started with one descriptor more than the standard ones, too
-// few for a pipe of their own.
-enum class Meanwhile { nothing, stop, pause, no_more_descriptors, few_descriptors_from_start };
+// few for a pipe of their own. Or another reader takes all that the input
+// holds.
+enum class Meanwhile { nothing, stop, pause, no_more_descriptors, few_descriptors_from_start, steal };
 
-// Does `meanwhile` to the program run `pid` (none: 0) as it waits for the
-// next piece, `last` or not.
-void meanwhile_to(pid_t pid, Meanwhile meanwhile, bool last)
+// Does `meanwhile` to the program run `pid` (none: 0), whose input is
+// `runs_end`, as it waits for the next piece, `last` or not.
+void meanwhile_to(pid_t pid, Meanwhile meanwhile, bool last, int runs_end)
 {
+    std::array<char, process::block> stolen{};
+    while (meanwhile == Meanwhile::steal && recv(runs_end, stolen.data(), stolen.size(), MSG_DONTWAIT) >= 0) {
+    }
     if ((meanwhile == Meanwhile::stop || meanwhile == Meanwhile::pause) && pid > 0) {
         kill(pid, SIGSTOP);
         wait_until(std::atomic<pid_t>(pid), 'T');
@@ -573,6 +581,7 @@ void meanwhile_to(pid_t pid, Meanwhile meanwhile, bool last)
     descriptors.rlim_cur = last ? descriptors.rlim_cur : 3; // the standard ones
     if (meanwhile == Meanwhile::no_more_descriptors && pid > 0) {
         EXPECT_EQ(prlimit(pid, RLIMIT_NOFILE, &descriptors, nullptr), 0);
+        std::this_thread::sleep_for(stopped_for); // its waits then find nothing new a while
     }
 }
 
@@ -595,22 +604,28 @@ void write_whole(int fd, std::string_view piece, std::size_t most = std::string:
 // then (`running`) has looked at all before it and waits, and `meanwhile` is
 // done. Then closes `fd`, or shuts down its sending side, unless it is a
 // file's.
-void feed(int fd, const std::vector<std::string>& pieces, const std::atomic<pid_t>& running,
+void feed(std::array<int, 2> ends, const std::vector<std::string>& pieces, const std::atomic<pid_t>& running,
           Meanwhile meanwhile, Shared shared)
 {
+    const int fd = ends[1];
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         if (i > 0) {
-            meanwhile_to(wait_until(running, 'S'), meanwhile, i + 1 == pieces.size());
+            meanwhile_to(wait_until(running, 'S'), meanwhile, i + 1 == pieces.size(), ends[0]);
         }
         const pid_t writer = shared == Shared::credentials_socket ? fork() : -1; // a process of its own
         if (writer == 0) {
             _exit(write(fd, pieces[i].data(), pieces[i].size()) == std::ssize(pieces[i]) ? 0 : 1);
         }
         int status = 0;
+        for (std::size_t at = 0, end = 0; in_parts(shared) && end != std::string::npos; at = end + 1) {
+            end = pieces[i].find('|', at);
+            const std::string part = pieces[i].substr(at, end - at); // an empty one too
+            EXPECT_EQ(write(fd, part.data(), part.size()), std::ssize(part));
+        }
         if (writer > 0) {
             EXPECT_TRUE(waitpid(writer, &status, 0) == writer && status == 0);
-        } else {
-            write_whole(fd, pieces[i], most_per_write(shared));
+        } else if (!in_parts(shared)) {
+            write_whole(fd, pieces[i], shared == Shared::small_buffer_socket ? 1 : std::string::npos);
         }
         if (::testing::Test::HasFatalFailure()) {
             return;
@@ -668,8 +683,10 @@ void run_in_turn(Shared shared, std::vector<std::string> pieces, const std::vect
     std::atomic<pid_t> running{-1};
     few_descriptors = meanwhile == Meanwhile::few_descriptors_from_start;
     // A file's pieces are there before the first run.
-    std::thread writer(feed, ends[1], file ? std::vector{text} : pieces, std::cref(running), meanwhile,
-                       shared);
+    std::thread writer(feed, ends, file ? std::vector{text} : pieces, std::cref(running), meanwhile, shared);
+    if (in_parts(shared)) {
+        std::erase(text, '|');
+    }
     if (file) {
         writer.join();
         lseek(ends[0], 0, SEEK_SET);
@@ -795,6 +812,7 @@ TEST(Program, RunsInTurnShareAnInputFilledAsTheyRun)
     const Turn abcd{three_prompts, expected::number(2, 2) + expected::not_a_number("abcd") + "\n", 1, "2 1 "};
     const std::string sorted_5_6 = expected::sorted("\t5\t6");
     const std::string sorted_8_9 = expected::sorted("\t8\t9");
+    const std::string too_long = "array-sort: read error: Message too long\n";
     const std::string blanks_to_4096 = "1" + std::string(4094, ' '); // then a word across the 4096th byte
     const Turn two_lists_first{expected::sorted("\t1\t2"), "", 0, "2 1 2"};
     const Turn two_lists_second{expected::sorted("\t3\t4"), "", 0, "2 1 2\n2 4 3"};
@@ -838,12 +856,24 @@ TEST(Program, RunsInTurnShareAnInputFilledAsTheyRun)
          {{sorted_5_6, "", 0, "2 6 5\n1 7\n"}},
          Meanwhile::few_descriptors_from_start},
         {Shared::packet_pipe,
-         {"2 5 6 2 9 8\n"},
+         {"2 5| 6 |2 9| 8\n"},
          {{sorted_5_6, "", 0, "2 5 6"}, {sorted_8_9, "", 0, "2 5 6 2 9 8"}}},
-        {Shared::packet_pipe, {"2 1 ab", "cd 5\n"}, {abcd}},
+        {Shared::packet_pipe, {"2 1| ab", "cd |5\n"}, {abcd}},
         {Shared::record_socket,
-         {"2 5 6 2 9 8\n"},
+         {"2 5| 6 |2 9| 8\n"},
          {{sorted_5_6, "", 0, "2 5 6"}, {sorted_8_9, "", 0, "2 5 6 2 9 8\n"}}},
+        {Shared::record_socket,
+         {"", "1 ||5\n|2 ||6 7\n"},
+         {{expected::sorted("\t5"), "", 0, "1 5"}, {expected::sorted("\t6\t7"), "", 0, "1 5\n2 6 7\n"}}},
+        {Shared::record_socket,
+         {"1 |5", "", ""},
+         {{expected::sorted("\t5"), "", 0, "1 5"}},
+         Meanwhile::steal},
+        {Shared::record_socket,
+         {"1 5\n|" + std::string(65537, ' ')},
+         {{expected::sorted("\t5"), "", 0, "1 5\n"}, {two_prompts, too_long, 1, "1 5\n"}}},
+        {Shared::socket, {"1 5\n" + large}, {{expected::sorted("\t5"), "", 0, "1 5"}}},
+        {Shared::tcp, {"", "1 x", "5\n1 7\n"}, {x5, x5_again}, Meanwhile::no_more_descriptors},
         {Shared::one_page_pipe, {blanks_to_4096 + "x5\n1 7\n"}, {{three_prompts, x5.err, 1, blanks_to_4096}}},
         {Shared::small_buffer_socket, {"1 1234567\n"}, {{expected::sorted("\t1234567"), "", 0, "1 1234567"}}},
         {Shared::credentials_socket, {"2 1 ab", "cd 5\n"}, {abcd}},
