@@ -469,15 +469,6 @@ bool in_parts(Shared shared)
     return shared == Shared::packet_pipe || shared == Shared::record_socket;
 }
 
-// A socket's peek offset: -1, none.
-int peek_offset(int fd)
-{
-    int offset = -1;
-    socklen_t size = sizeof offset;
-    getsockopt(fd, SOL_SOCKET, SO_PEEK_OFF, &offset, &size);
-    return offset;
-}
-
 // A TCP connection on the loopback: the accepted end, and the connected one.
 std::array<int, 2> tcp_connection()
 {
@@ -692,9 +683,10 @@ void run_in_turn(Shared shared, std::vector<std::string> pieces, const std::vect
         lseek(ends[0], 0, SEEK_SET);
     }
     const std::string used = take_turns(ends[0], turns, line_end, file, running);
-    // A socket's peek offset is given back as it was, less what the runs took.
-    const auto offset = shared == Shared::socket ? preset_peek_offset - std::ssize(used) : -1;
-    EXPECT_EQ(peek_offset(ends[0]), offset);
+    int offset = -1; // a socket's peek offset is given back as it was, less what the runs took
+    socklen_t size = sizeof offset;
+    getsockopt(ends[0], SOL_SOCKET, SO_PEEK_OFF, &offset, &size);
+    EXPECT_EQ(offset, shared == Shared::socket ? preset_peek_offset - std::ssize(used) : -1);
     std::string rest;
     process::read_for(ends[0], rest, process::timeout);
     if (writer.joinable()) {
