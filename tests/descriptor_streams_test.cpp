@@ -6,6 +6,7 @@
 #include "descriptor_streams.hpp"
 #include "dialogue.hpp"
 #include "expected_output.hpp"
+#include "run.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <istream>
 #include <ostream>
@@ -258,8 +260,8 @@ std::int64_t scripted_seek(int /*fd*/, std::int64_t offset)
     return to;
 }
 
-// Binds fresh streams to calls that follow `s`.
-void bind(std::istream& in, std::ostream& out, std::ostream& err, const Script& s, Input input = Input::pipe)
+// Calls that follow `s`, afresh.
+array_sort::SystemCalls scripted(const Script& s, Input input)
 {
     script() = s;
     script().piped = input == Input::pipe;
@@ -280,15 +282,26 @@ void bind(std::istream& in, std::ostream& out, std::ostream& err, const Script& 
     const auto processes = input == Input::console    ? +[] { return 3; } // cmd /c and its console host
                            : input == Input::terminal ? +[] { return 0; }
                                                       : +[] { return 1; };
-    array_sort::bind_standard_streams(
-        in, out, err,
-        {scripted_read, scripted_write, input == Input::pipe ? scripted_look : look_fails, scripted_held,
-         scripted_wait, scripted_poll, input == Input::file ? scripted_seek : seek_fails, terminal, processes,
-         input != Input::terminal});
+    return {scripted_read,
+            scripted_write,
+            input == Input::pipe ? scripted_look : look_fails,
+            scripted_held,
+            scripted_wait,
+            scripted_poll,
+            input == Input::file ? scripted_seek : seek_fails,
+            terminal,
+            processes,
+            input != Input::terminal};
 }
 
-// What one run gives: standard output, the dialogue's status, the causes
-// kept, and the dialogue's diagnostics.
+// Binds fresh streams to calls that follow `s`.
+void bind(std::istream& in, std::ostream& out, std::ostream& err, const Script& s, Input input = Input::pipe)
+{
+    array_sort::bind_standard_streams(in, out, err, scripted(s, input));
+}
+
+// What one run gives: standard output, its status, the causes kept, and
+// standard error.
 struct Outcome {
     std::string out;
     int status = 0;
@@ -318,19 +331,12 @@ void expect_if_given(const Row& row)
     }
 }
 
-// Runs the dialogue over the scripted calls as the entry routine does, and
-// compares the outcome.
+// Runs the entry routine's steps over the scripted calls, and compares the
+// outcome.
 void expect_run(const Row& row)
 {
-    std::istream in(nullptr);
-    std::ostream out(nullptr);
-    std::ostream err(nullptr);
-    bind(in, out, err, row.script, row.input);
+    const int status = array_sort::run(scripted(row.script, row.input));
     ASSERT_EQ(array_sort::input_is_terminal(), row.input != Input::pipe && row.input != Input::file);
-    const int status = array_sort::run_dialogue(in, out, err, array_sort::input_is_terminal());
-    array_sort::give_back_unread_input();
-    out.flush();
-    array_sort::hold_own_console(err);
     expect_if_given(row);
     EXPECT_EQ(written()[1], row.expected.out) << row.name;
     EXPECT_EQ(written()[2], row.expected.err) << row.name;
@@ -343,6 +349,13 @@ TEST(DescriptorStreams, Table)
 {
     const std::string example = "4\n7 -3 7 0\n";
     const std::string sorted = expected::sorted("\t-3\t0\t7\t7");
+    // The entry routine's report of a failed read or write.
+    const auto read_failed = [](int cause) {
+        return "array-sort: read error: " + std::string(std::strerror(cause)) + "\n";
+    };
+    const auto write_failed = [](int cause) {
+        return "array-sort: write error: " + std::string(std::strerror(cause)) + "\n";
+    };
     // The one number of the list refused at a terminal, then the end of the input.
     const auto refused = [](const std::string& word) {
         return expected::number(1, 1) + expected::not_a_number(word) + expected::again +
@@ -382,13 +395,16 @@ TEST(DescriptorStreams, Table)
         {"look interrupted", {example, {}, {}, {}, {eintr}}, {sorted}},
         {"write interrupted", {example, {}, {eintr}}, {sorted}},
         {"write not ready, wait interrupted", {example, {}, {{4}, eagain, eagain}, {eintr}}, {sorted}},
-        {"read fails", {example, {{0, ECONNRESET}}}, {expected::two_prompts, 1, ECONNRESET}, Input::file},
+        {"read fails",
+         {example, {{0, ECONNRESET}}},
+         {expected::two_prompts, 1, ECONNRESET, 0, read_failed(ECONNRESET)},
+         Input::file},
         {"look fails after the last digit of a number",
          {example, {}, {}, {}, {{4}, {0, EIO}}},
-         {expected::three_prompts, 1, EIO}},
+         {expected::three_prompts, 1, EIO, 0, read_failed(EIO)}},
         {"wait to look fails",
          {example, {}, {}, {{0, ENOMEM}}, {eagain}},
-         {expected::two_prompts, 1, ENOMEM}},
+         {expected::two_prompts, 1, ENOMEM, 0, read_failed(ENOMEM)}},
         // A refused word is looked at no further than its message needs: 33
         // bytes.
         {"no look after a refused word's 33rd byte",
@@ -399,8 +415,10 @@ TEST(DescriptorStreams, Table)
          {std::string(34, '9'), {}, {}, {}, {{33}, {0, EIO}}},
          {expected::two_prompts, 1, 0, 0,
           "array-sort: count: " + expected::quoted(std::string(32, '9') + "...", "too large") + "\n"}},
-        {"wait to write fails", {example, {}, {eagain}, {{0, ENOMEM}}}, {"", 0, 0, ENOMEM}},
-        {"the first write error is kept", {example, {}, {{0, EIO}, {0, ENOSPC}}}, {"", 0, 0, EIO}},
+        {"wait to write fails",
+         {example, {}, {eagain}, {{0, ENOMEM}}},
+         {"", 1, 0, ENOMEM, write_failed(ENOMEM)}},
+        {"the first write error is kept", {example, {}, {{0, EIO}, {0, ENOSPC}}}, {"", 1, 0, EIO}},
         // Ctrl-D twice after "1 2" at a terminal: the line ends, and so does
         // the input, though the person types on. The report starts on a line
         // of its own.
@@ -413,14 +431,17 @@ TEST(DescriptorStreams, Table)
          {expected::sorted("\t7"), 0, 0, 0, left,
           expected::three_prompts + left + expected::sorted("\t7").substr(expected::three_prompts.size())},
          Input::terminal},
-        {"read fails at a terminal", {example, {{0, EIO}}}, {expected::two_prompts, 1, EIO}, Input::terminal},
+        {"read fails at a terminal",
+         {example, {{0, EIO}}},
+         {expected::two_prompts, 1, EIO, 0, read_failed(EIO)},
+         Input::terminal},
         {"read fails inside a line",
          {"4\n1 2", {{5}, {0, EIO}}},
-         {expected::three_prompts, 1, EIO, 0, "\n"},
+         {expected::three_prompts, 1, EIO, 0, "\n" + read_failed(EIO)},
          Input::terminal},
         {"read fails inside the line that completes the list",
          {"2\n1 2", {{2}, {3}, {0, EIO}}},
-         {expected::three_prompts, 1, EIO, 0, "\n"},
+         {expected::three_prompts, 1, EIO, 0, "\n" + read_failed(EIO)},
          Input::terminal},
         // A console gives a line a read; one that begins with Ctrl-Z ends the input.
         {"console line that begins with Ctrl-Z",
@@ -541,7 +562,7 @@ TEST(DescriptorStreams, Table)
          "\n1 7\n"},
         {"a wait that fails: what was used is left",
          {"1 x", {}, {}, {}, {}, {{0, ECONNRESET}}},
-         {expected::three_prompts, 1, ECONNRESET},
+         {expected::three_prompts, 1, ECONNRESET, 0, read_failed(ECONNRESET)},
          Input::pipe,
          "x"},
         {"a pipe that cannot be looked into is read",
@@ -551,7 +572,7 @@ TEST(DescriptorStreams, Table)
          ""},
         {"taking what was used fails",
          {"1 7 rest", {{0, EIO}}},
-         {expected::sorted("\t7"), 0, EIO},
+         {expected::sorted("\t7"), 1, EIO, 0, read_failed(EIO)},
          Input::pipe,
          "1 7 rest"},
         {"what was used was taken by another",
