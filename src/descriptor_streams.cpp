@@ -398,6 +398,13 @@ Layer& layer()
 
 } // namespace
 
+int idle_sleep(int idle)
+{
+    constexpr int doublings = 6; // to 64 ms, beyond the longest
+    constexpr int longest = 50;  // ms
+    return std::min(1 << std::min(idle, doublings), longest);
+}
+
 void bind_standard_streams(std::istream& in, std::ostream& out, std::ostream& err, const SystemCalls& calls)
 {
     Layer& l = layer();

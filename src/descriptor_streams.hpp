@@ -63,6 +63,12 @@ struct SystemCalls {
 // This system's calls.
 SystemCalls system_calls();
 
+// How long, in milliseconds, a poll that cannot wait (Windows) sleeps after
+// `idle` waits before it in a row: 1 ms, twice as long for each of them, up
+// to 50 ms, so that a pipe whose writer pauses is looked at about 20 times a
+// second, and one that has just written is looked at again at once.
+int idle_sleep(int idle);
+
 // Binds `in`, `out` and `err` to descriptors 0, 1 and 2 through `calls`. The
 // program binds once; a new binding starts afresh, with no input, output or
 // errors kept from the last.

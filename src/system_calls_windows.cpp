@@ -120,14 +120,10 @@ int cannot_wait(int /*fd*/, int /*limit*/)
 }
 
 // Windows has no poll for a descriptor; one that was not ready is tried
-// again after a sleep, from 1 ms, twice as long each time it is still not
-// ready, up to 50 ms: a pipe whose writer pauses is looked at about 20 times
-// a second.
+// again after a sleep, the longer the more waits came before (idle_sleep).
 int wait_a_moment(int /*fd*/, bool /*output*/, int idle)
 {
-    constexpr int doublings = 6;  // to 64 ms, beyond the longest
-    constexpr DWORD longest = 50; // ms
-    Sleep(std::min(DWORD{1} << std::min(idle, doublings), longest));
+    Sleep(static_cast<DWORD>(idle_sleep(idle)));
     return 0;
 }
 

@@ -4,15 +4,18 @@
 // report. The process tests show the same layer on real descriptors.
 
 #include "descriptor_streams.hpp"
-#include "dialogue.hpp"
 #include "expected_output.hpp"
 #include "run.hpp"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -20,6 +23,7 @@
 #include <istream>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -111,6 +115,7 @@ struct Script {
     std::size_t offset = 0;
     int idle = 0;   // calls in a row that found the descriptor not ready
     int paused = 0; // milliseconds of waits in a row that ran out
+    int slices = 0; // and how many they were
 };
 
 // How long a word held is waited for before it is taken, and the most of one
@@ -234,8 +239,10 @@ int scripted_wait(int /*fd*/, int limit)
         return 1; // the writer has gone
     }
     EXPECT_GE(limit, 0) << "the run waits for bytes while its writer waits for room";
+    s.slices = s.paused == 0 ? 1 : s.slices + 1;
     s.paused += limit;
     EXPECT_LE(s.paused, a_second) << "a word held is waited for a second in all";
+    EXPECT_LE(s.slices, 9) << "in slices that double";
     errno = limit < 0 ? EDEADLK : ETIMEDOUT;
     return -1;
 }
@@ -647,6 +654,36 @@ TEST(DescriptorStreams, MovesBack)
         EXPECT_EQ(in.get(), '1');
     }
 }
+
+// Where the system cannot wait (Windows), a poll sleeps 1 ms after a look
+// that found nothing, twice as long after each more in a row, up to 50 ms
+// however many.
+TEST(DescriptorStreams, SleepsLongerTheLongerNothingComes)
+{
+    std::vector<int> slept;
+    for (const int idle : {0, 1, 2, 5, 6, 7, 63, 64}) {
+        slept.push_back(array_sort::idle_sleep(idle));
+    }
+    EXPECT_EQ(slept, (std::vector<int>{1, 2, 4, 32, 50, 50, 50, 50}));
+}
+
+#ifndef _WIN32
+// The system's poll returns once the descriptor is ready, however many
+// waits came before it.
+TEST(DescriptorStreams, SystemPollWaitsUntilReady)
+{
+    std::array<int, 2> ends{};
+    ASSERT_EQ(pipe(ends.data()), 0);
+    std::thread writer([&ends] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_EQ(write(ends[1], "1", 1), 1);
+    });
+    EXPECT_EQ(array_sort::system_calls().poll(ends[0], false, 64), 1);
+    writer.join();
+    close(ends[0]);
+    close(ends[1]);
+}
+#endif
 
 // Output longer than the layer's block goes out whole, in order, a part of
 // a block at a time; after a failed write the stream goes bad.

@@ -542,14 +542,15 @@ std::array<int, 2> shared_input(Shared shared)
 
 // What is done to the program run when it waits, before the next piece: it
 // is stopped a while and continued, as Ctrl-Z and fg do; or so, and then its
-// writer pauses longer than it waits for more of a word; or it may make no more
+// writer pauses longer than it waits for more of a word; or so again and again
+// through such a pause, every 50 ms; or it may make no more
 // descriptors (RLIMIT_NOFILE) until the last piece, before which it gets
 // them back for what it does at exit (a sanitizer's, a coverage build's), the
 // next piece coming a while after. Or
 // the runs are started with one descriptor more than the standard ones, too
 // few for a pipe of their own. Or another reader takes all that the input
 // holds.
-enum class Meanwhile { nothing, stop, pause, no_more_descriptors, few_descriptors_from_start, steal };
+enum class Meanwhile { nothing, stop, pause, stops, no_more_descriptors, few_descriptors_from_start, steal };
 
 // Does `meanwhile` to the program run `pid` (none: 0), whose input is
 // `runs_end`, as it waits for the next piece, `last` or not.
@@ -558,11 +559,17 @@ void meanwhile_to(pid_t pid, Meanwhile meanwhile, bool last, int runs_end)
     std::array<char, process::block> stolen{};
     while (meanwhile == Meanwhile::steal && recv(runs_end, stolen.data(), stolen.size(), MSG_DONTWAIT) >= 0) {
     }
-    if ((meanwhile == Meanwhile::stop || meanwhile == Meanwhile::pause) && pid > 0) {
+    const auto until = std::chrono::steady_clock::now() + paused_for;
+    for (bool again = meanwhile == Meanwhile::stop || meanwhile == Meanwhile::pause ||
+                      meanwhile == Meanwhile::stops;
+         again && pid > 0;
+         again = meanwhile == Meanwhile::stops && std::chrono::steady_clock::now() < until) {
         kill(pid, SIGSTOP);
         wait_until(std::atomic<pid_t>(pid), 'T');
         std::this_thread::sleep_for(stopped_for);
         kill(pid, SIGCONT);
+        std::this_thread::sleep_for(meanwhile == Meanwhile::stops ? stopped_for
+                                                                  : std::chrono::milliseconds(0));
     }
     if (meanwhile == Meanwhile::pause) {
         std::this_thread::sleep_for(paused_for);
@@ -836,6 +843,7 @@ TEST(Program, RunsInTurnShareAnInputFilledAsTheyRun)
         {Shared::socket, {"2 1 2\n2 4 3\n"}, {two_lists_first, two_lists_second}},
         {Shared::half_closed_socket, {"1 5"}, {{expected::sorted("\t5"), "", 0, "1 5"}}},
         {Shared::pipe, {"1 x", "5\n1 7\n"}, {x5_taken, x5_taken_then_7}, Meanwhile::pause},
+        {Shared::pipe, {"1 x", "5\n1 7\n"}, {x5_taken, x5_taken_then_7}, Meanwhile::stops},
         {Shared::socket, {"1 x", "5\n1 7\n"}, {x5_taken, x5_taken_then_7}, Meanwhile::pause},
         {Shared::tcp, {"1 x", "5\n1 7\n"}, {x5, x5_again}, Meanwhile::pause},
         {Shared::pipe,
