@@ -140,7 +140,8 @@ int main(int argc, char** argv)
     // for each number to be taken waits a few ms a number, not 50.
     std::string numbers;
     for (int i = 1; i <= 100; ++i) {
-        numbers += "\t" + std::to_string(i);
+        numbers += '\t';
+        numbers += std::to_string(i); // (GCC 12 warns wrongly of "\t" + std::to_string(i))
     }
     DWORD after_the_pause = 0;
     all &= runs_in_turn(
@@ -151,7 +152,7 @@ int main(int argc, char** argv)
             const DWORD start = GetTickCount();
             for (int i = 100; i > 0; --i) {
                 write(pipe, std::to_string(i) + " ");
-                while (!taken(in)) {
+                while (i > 1 && !taken(in)) { // the last run leaves the blank after the last
                     Sleep(1);
                 }
             }
