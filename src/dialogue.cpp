@@ -240,9 +240,15 @@ bool starts_as_utf16(const ScriptInput& s)
     return (is_text(first) && second == 0) || (first == 0 && is_text(second));
 }
 
+// Moves the input back `size` bytes, to the first byte of a word given back,
+// so that the next reader of a shared file meets it whole.
+void give_back(ScriptInput& s, std::size_t size)
+{
+    s.buffer.pubseekoff(-static_cast<std::streamoff>(size), std::ios_base::cur, std::ios_base::in);
+}
+
 // Reports, from a script, why the count (or number k of T) was not taken,
-// and gives its word back to the input, so that the next reader of a shared
-// file meets it whole. Returns 1.
+// and gives its word back to the input. Returns 1.
 int stop(ScriptInput& s, std::ostream& err, Reason why, const Excerpt& word, bool count, std::int32_t k,
          std::int32_t T)
 {
@@ -251,7 +257,7 @@ int stop(ScriptInput& s, std::ostream& err, Reason why, const Excerpt& word, boo
         if (starts_as_utf16(s)) {
             why = Reason::utf16;
         }
-        s.buffer.pubseekoff(-static_cast<std::streamoff>(word.size), std::ios_base::cur, std::ios_base::in);
+        give_back(s, word.size);
     }
     if (why == Reason::input_ended) {
         dialogue_parts::write_input_ended(err, count, k, T);
@@ -286,6 +292,7 @@ int read_answers(std::istream& in, std::ostream& out, std::ostream& err, Numbers
     if (!why && T > capacity) {
         why = Reason::above_maximum;
     }
+    const std::size_t count_size = word.size; // the count's bytes, before what ends it
     if (!why && T <= 0) {
         why = end_last_answer(s, word);
     }
@@ -293,6 +300,10 @@ int read_answers(std::istream& in, std::ostream& out, std::ostream& err, Numbers
         return in.bad() ? 1 : stop(s, err, *why, word, true, 0, T);
     }
     out << "Please Enter The Numbers " << std::endl; // flushed: nothing more is written while they are read
+    if (out.bad()) {
+        give_back(s, count_size); // the list is left whole, as a refused count
+        return 1;
+    }
     for (std::int32_t i = 0; i < T; ++i) {
         why = read_integer(s, ARRAY_Size[static_cast<std::size_t>(i)], word);
         if (!why && i + 1 == T) {
@@ -314,6 +325,9 @@ int run_dialogue(std::istream& in, std::ostream& out, std::ostream& err, bool at
 
     out << "The Maximum Size Of The ARRAY = (" << capacity << ")" << std::endl;
     out << "Please Enter The Size Of The ARRAY" << std::endl;
+    if (out.bad()) {
+        return 1; // nothing is read for output that goes nowhere
+    }
 
     const int status =
         at_terminal ? read_lines(in, out, err, ARRAY_Size, T) : read_answers(in, out, err, ARRAY_Size, T);

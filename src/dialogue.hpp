@@ -7,7 +7,7 @@ namespace array_sort {
 // The whole conversation of one run: announces the capacity, asks for the
 // count and the numbers, reads them from `in`, sorts them and writes them to
 // `out`. Returns the exit status: 0 when the sorted list was written, 1 when
-// the input was refused or could not be read.
+// the input was refused or could not be read, or a prompt not written.
 //
 // From a script, the count and the numbers are read by formatted extraction,
 // and the first answer that cannot be used gets one line on `err` and stops
@@ -26,7 +26,9 @@ namespace array_sort {
 //
 // The end of the input stops the dialogue with a line on `err`. A read that
 // failed (`in` gone bad) stops it without one: the caller, who knows the
-// cause, reports it.
+// cause, reports it. So does a prompt that failed (`out` gone bad), before
+// anything more is read: from a script, a count read is given back too, so
+// that the list is left whole for the next reader.
 int run_dialogue(std::istream& in, std::ostream& out, std::ostream& err, bool at_terminal);
 
 } // namespace array_sort

@@ -107,7 +107,8 @@ void flush_tied(std::istream& in);
 
 // The answers of a person at a terminal, taken a line at a time: a line is
 // taken whole or not at all, and every mistake is named. Returns 0 once the
-// list is complete, 1 when the input ends or fails first.
+// list is complete, 1 when the input ends or fails first, or the numbers
+// prompt cannot be written.
 int read_lines(std::istream& in, std::ostream& out, std::ostream& err, Numbers& ARRAY_Size, std::int32_t& T);
 
 } // namespace array_sort::dialogue_parts

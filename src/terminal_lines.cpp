@@ -164,6 +164,9 @@ int read_lines(std::istream& in, std::ostream& out, std::ostream& err, Numbers& 
         if (line.count) {
             counted = true;
             out << "Please Enter The Numbers " << std::endl;
+            if (out.bad()) {
+                return 1;
+            }
         }
         kept += line.numbers;
         if (line.extra.size > 0) {

@@ -395,6 +395,8 @@ TEST(DescriptorStreams, Table)
                               expected::number(1, 1) + expected::not_a_number(x20) + "\n"};
     const Answer eintr{0, EINTR};
     const Answer eagain{0, EAGAIN};
+    const Answers third_fails = {{99}, {99}, {0, EIO}}; // two prompts written, the third fails
+    const Outcome prompts_eio{expected::two_prompts, 1, 0, EIO, write_failed(EIO)};
     const std::vector<Row> rows = {
         {"writes that take part of the block", {example, {}, {{3}, {5}, {1}, {0}, {7}}}, {sorted}},
         {"read interrupted", {example, {eintr}}, {sorted}, Input::file},
@@ -426,6 +428,12 @@ TEST(DescriptorStreams, Table)
          {example, {}, {eagain}, {{0, ENOMEM}}},
          {"", 1, 0, ENOMEM, write_failed(ENOMEM)}},
         {"the first write error is kept", {example, {}, {{0, EIO}, {0, ENOSPC}}}, {"", 1, 0, EIO}},
+        {"prompt fails: no read made",
+         {"1 7", {{0, EIO}}, {{0, ENOSPC}}},
+         {"", 1, 0, ENOSPC, write_failed(ENOSPC)},
+         Input::file},
+        {"numbers prompt fails: a pipe", {" 1 7", {}, third_fails}, prompts_eio, Input::pipe, "1 7"},
+        {"the same at a terminal", {"1\n7\n", {{2}}, third_fails}, prompts_eio, Input::terminal, "7\n"},
         // Ctrl-D twice after "1 2" at a terminal: the line ends, and so does
         // the input, though the person types on. The report starts on a line
         // of its own.
