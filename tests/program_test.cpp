@@ -458,8 +458,11 @@ enum class Shared {
     credentials_socket,
     tcp
 };
-// The peek offset set before the runs on Shared::socket.
-constexpr int preset_peek_offset = 1000;
+// The peek offset set before the runs on a socket: none (-1) but on these.
+int preset_peek_offset(Shared shared)
+{
+    return shared == Shared::socket ? 1000 : shared == Shared::half_closed_socket ? 0 : -1;
+}
 
 // Whether a channel's pieces are written a part at a time, a packet or a
 // record each, the parts apart by '|' (none of the bytes): "2 5| 6\n||7".
@@ -530,8 +533,9 @@ std::array<int, 2> shared_input(Shared shared)
         (shared != Shared::one_page_pipe || fcntl(ends[1], F_SETPIPE_SZ, one_page) == one_page) && // NOLINT
         (shared != Shared::small_buffer_socket || setsockopt(ends[1], SOL_SOCKET, SO_SNDBUF, &on, 4) == 0) &&
         (shared != Shared::credentials_socket || setsockopt(ends[0], SOL_SOCKET, SO_PASSCRED, &on, 4) == 0) &&
-        (shared != Shared::socket ||
-         setsockopt(ends[0], SOL_SOCKET, SO_PEEK_OFF, &preset_peek_offset, 4) == 0));
+        (preset_peek_offset(shared) < 0 ||
+         setsockopt(ends[0], SOL_SOCKET, SO_PEEK_OFF, std::array{preset_peek_offset(shared)}.data(), 4) ==
+             0));
     if (shared == Shared::nonblocking_pipe || shared == Shared::nonblocking_writer) {
         set_nonblocking(shared == Shared::nonblocking_pipe ? ends[0] : ends[1]);
     }
@@ -692,7 +696,8 @@ void run_in_turn(Shared shared, std::vector<std::string> pieces, const std::vect
     int offset = -1; // a socket's peek offset is given back as it was, less what the runs took
     socklen_t size = sizeof offset;
     getsockopt(ends[0], SOL_SOCKET, SO_PEEK_OFF, &offset, &size);
-    EXPECT_EQ(offset, shared == Shared::socket ? preset_peek_offset - std::ssize(used) : -1);
+    const int preset = preset_peek_offset(shared);
+    EXPECT_EQ(offset, preset < 0 ? -1 : std::max<std::ptrdiff_t>(preset - std::ssize(used), 0));
     std::string rest;
     process::read_for(ends[0], rest, process::timeout);
     if (writer.joinable()) {
@@ -811,6 +816,7 @@ TEST(Program, RunsInTurnShareAnInputFilledAsTheyRun)
     const std::string sorted_5_6 = expected::sorted("\t5\t6");
     const std::string sorted_8_9 = expected::sorted("\t8\t9");
     const std::string too_long = "array-sort: read error: Message too long\n";
+    const std::string blanks_to_the_end(65532, ' ');                 // of a look, after "1 5\n"
     const std::string blanks_to_4096 = "1" + std::string(4094, ' '); // then a word across the 4096th byte
     const Turn two_lists_first{expected::sorted("\t1\t2"), "", 0, "2 1 2"};
     const Turn two_lists_second{expected::sorted("\t3\t4"), "", 0, "2 1 2\n2 4 3"};
@@ -871,12 +877,17 @@ TEST(Program, RunsInTurnShareAnInputFilledAsTheyRun)
         {Shared::record_socket,
          {"1 5\n|" + std::string(65537, ' ')},
          {{expected::sorted("\t5"), "", 0, "1 5\n"}, {two_prompts, too_long, 1, "1 5\n"}}},
+        {Shared::record_socket,
+         {"1 5\n|" + blanks_to_the_end + "|7"},
+         {{expected::sorted("\t5"), "", 0, "1 5\n"}}},
         {Shared::socket, {"1 5\n" + large}, {{expected::sorted("\t5"), "", 0, "1 5"}}},
         {Shared::tcp, {"", "1 x", "5\n1 7\n"}, {x5, x5_again}, Meanwhile::no_more_descriptors},
         {Shared::one_page_pipe, {blanks_to_4096 + "x5\n1 7\n"}, {{three_prompts, x5.err, 1, blanks_to_4096}}},
         {Shared::small_buffer_socket, {"1 1234567\n"}, {{expected::sorted("\t1234567"), "", 0, "1 1234567"}}},
-        {Shared::credentials_socket, {"2 1 ab", "cd 5\n"}, {abcd}},
-        {Shared::socket, {"2 5", " 6 1\n"}, {{sorted_5_6, "", 0, "2 5 6"}}},
+        {Shared::credentials_socket, {"2", " 1 ab", "cd 5\n"}, {abcd}},
+        {Shared::half_closed_socket, {"2 5", " 6 1\n"}, {{sorted_5_6, "", 0, "2 5 6"}}},
+        {Shared::half_closed_socket, {"1 5\n7"}, {{expected::sorted("\t5"), "", 0, "1 5"}}},
+        {Shared::record_socket, {"3 1 2", " 3\n"}, {{expected::sorted("\t1\t2\t3"), "", 0, "3 1 2 3\n"}}},
     };
     for (const Row& row : rows) {
         if (valgrind() && row.pieces.size() > 1) {
