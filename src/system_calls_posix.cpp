@@ -208,6 +208,12 @@ std::ptrdiff_t peek_socket(int fd, char* data, std::size_t size, bool wait)
         const ssize_t n = ::recv(fd, data + got, size - got, flags);
         if (n < 0) {
             failed = errno == EAGAIN && got > 0 ? 0 : errno; // EWOULDBLOCK is EAGAIN on Linux
+            if (records && got == 0) {
+                // Nothing but empty records that peeks pass over, or none: one
+                // is taken, since it holds nothing, so that the layer's poll
+                // does not find the input ready for it again and again.
+                std::ignore = ::recv(fd, data, 0, MSG_DONTWAIT);
+            }
             break;
         }
         if (n == 0 && (!records || records_end(fd, got - kept_count))) {
@@ -235,11 +241,11 @@ std::ptrdiff_t read_records(int fd, char* data, std::size_t size)
     Kept& k = kept();
     while (k.from == k.to) {
         const ssize_t n = ::recv(fd, k.data.data(), k.data.size(), 0); // never cut: see peek_socket
-        if (n <= 0 && records_end(fd, 0)) {
-            return n;
+        if (n < 0 || (n == 0 && records_end(fd, 0))) {
+            return n; // a failure (not ready: the layer waits), or the end
         }
         k.from = 0;
-        k.to = static_cast<std::size_t>(std::max<ssize_t>(n, 0));
+        k.to = static_cast<std::size_t>(n);
     }
     const std::size_t given = std::min(size, k.to - k.from);
     std::copy_n(k.data.begin() + static_cast<std::ptrdiff_t>(k.from), given, data);

@@ -439,7 +439,8 @@ bool valgrind()
 // the runs' end, or at the writer's), a FIFO, a socket (whose writer at the
 // end closes it, or shuts down its sending side and keeps it open; the first
 // with a peek offset set before the runs); a pipe of packets (O_DIRECT) or a
-// record socket (SOCK_SEQPACKET), written in parts (see in_parts); a pipe of
+// record socket (SOCK_SEQPACKET, O_NONBLOCK at the runs' end), written in
+// parts (see in_parts); a pipe of
 // one page; UNIX sockets whose writer has the smallest send
 // buffer and sends a byte at a time, or whose runs get credentials (each piece
 // from a writer process of its own); TCP, on the loopback.
@@ -536,8 +537,9 @@ std::array<int, 2> shared_input(Shared shared)
         (preset_peek_offset(shared) < 0 ||
          setsockopt(ends[0], SOL_SOCKET, SO_PEEK_OFF, std::array{preset_peek_offset(shared)}.data(), 4) ==
              0));
-    if (shared == Shared::nonblocking_pipe || shared == Shared::nonblocking_writer) {
-        set_nonblocking(shared == Shared::nonblocking_pipe ? ends[0] : ends[1]);
+    if (shared == Shared::nonblocking_pipe || shared == Shared::nonblocking_writer ||
+        shared == Shared::record_socket) {
+        set_nonblocking(shared == Shared::nonblocking_writer ? ends[1] : ends[0]);
     }
     EXPECT_TRUE(ends[0] >= 0 && ends[1] >= 0) << "the input could not be made";
     return ends;
@@ -552,7 +554,7 @@ std::array<int, 2> shared_input(Shared shared)
 // next piece coming a while after. Or
 // the runs are started with one descriptor more than the standard ones, too
 // few for a pipe of their own. Or another reader takes all that the input
-// holds.
+// holds, and the writer pauses.
 enum class Meanwhile { nothing, stop, pause, stops, no_more_descriptors, few_descriptors_from_start, steal };
 
 // Does `meanwhile` to the program run `pid` (none: 0), whose input is
@@ -562,6 +564,7 @@ void meanwhile_to(pid_t pid, Meanwhile meanwhile, bool last, int runs_end)
     std::array<char, process::block> stolen{};
     while (meanwhile == Meanwhile::steal && recv(runs_end, stolen.data(), stolen.size(), MSG_DONTWAIT) >= 0) {
     }
+    std::this_thread::sleep_for(meanwhile == Meanwhile::steal ? paused_for : std::chrono::seconds(0));
     const auto until = std::chrono::steady_clock::now() + paused_for;
     for (bool again = meanwhile == Meanwhile::stop || meanwhile == Meanwhile::pause ||
                       meanwhile == Meanwhile::stops;
@@ -870,10 +873,7 @@ TEST(Program, RunsInTurnShareAnInputFilledAsTheyRun)
         {Shared::record_socket,
          {"", "1 ||5\n|2 ||6 7\n"},
          {{expected::sorted("\t5"), "", 0, "1 5"}, {expected::sorted("\t6\t7"), "", 0, "1 5\n2 6 7\n"}}},
-        {Shared::record_socket,
-         {"1 |5", "", ""},
-         {{expected::sorted("\t5"), "", 0, "1 5"}},
-         Meanwhile::steal},
+        {Shared::record_socket, {"1 |5", ""}, {{expected::sorted("\t5"), "", 0, "1 5"}}, Meanwhile::steal},
         {Shared::record_socket,
          {"1 5\n|" + std::string(65537, ' ')},
          {{expected::sorted("\t5"), "", 0, "1 5\n"}, {two_prompts, too_long, 1, "1 5\n"}}},
