@@ -30,9 +30,10 @@ constexpr std::size_t look_ahead = 65536;
 // The longest that the run waits for more of a word whose bytes, held, may
 // keep a pipe's or a UNIX socket's writer from writing: a byte each in a
 // buffer of its own (as splice writes them, or a packet) fill a pipe with 16
-// bytes, and a UNIX socket charges its writer for each send until it is read. It waits in slices that
-// double from the first, looking between them: a write that finds a pipe
-// full wakes no one on Linux unless the pipe was empty.
+// bytes, and a UNIX socket charges its writer for each send until it is
+// read. It waits in slices that double from the first, looking between them:
+// a write that finds a pipe full wakes no one on Linux unless the pipe was
+// empty.
 constexpr int word_pause = 1000; // milliseconds
 constexpr int first_slice = 10;
 constexpr char ctrl_z = '\x1a';

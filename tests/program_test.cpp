@@ -437,13 +437,15 @@ bool valgrind()
 // What runs in turn share as standard input: a file, written before they
 // start, or a channel that a writer fills as they run: a pipe (O_NONBLOCK at
 // the runs' end, or at the writer's), a FIFO, a socket (whose writer at the
-// end closes it, or shuts down its sending side and keeps it open; the first
-// with a peek offset set before the runs); a pipe of packets (O_DIRECT) or a
-// record socket (SOCK_SEQPACKET, O_NONBLOCK at the runs' end), written in
-// parts (see in_parts); a pipe of
-// one page; UNIX sockets whose writer has the smallest send
-// buffer and sends a byte at a time, or whose runs get credentials (each piece
-// from a writer process of its own); TCP, on the loopback.
+// end closes it, or shuts down its sending side and keeps it open; both with
+// a peek offset set before the runs); a pipe of packets (O_DIRECT) or a record
+// socket (SOCK_SEQPACKET, O_NONBLOCK at the runs' end, its writer shutting
+// down its sending side; SOCK_DGRAM, which has no end but a shutdown of its
+// reading side), written in parts (see in_parts); a pipe of one page, a packet
+// a piece, each in a buffer of its own; UNIX sockets whose writer has the
+// smallest send buffer and sends a byte at a time, or whose runs get
+// credentials (each piece from a writer process of its own); TCP, on the
+// loopback.
 enum class Shared {
     file,
     pipe,
@@ -454,6 +456,7 @@ enum class Shared {
     half_closed_socket,
     packet_pipe,
     record_socket,
+    datagram_socket,
     one_page_pipe,
     small_buffer_socket,
     credentials_socket,
@@ -469,7 +472,8 @@ int preset_peek_offset(Shared shared)
 // record each, the parts apart by '|' (none of the bytes): "2 5| 6\n||7".
 bool in_parts(Shared shared)
 {
-    return shared == Shared::packet_pipe || shared == Shared::record_socket;
+    return shared == Shared::packet_pipe || shared == Shared::record_socket ||
+           shared == Shared::datagram_socket;
 }
 
 // A TCP connection on the loopback: the accepted end, and the connected one.
@@ -507,10 +511,14 @@ std::array<int, 2> shared_input(Shared shared)
     case Shared::record_socket:
         socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends.data());
         break;
+    case Shared::datagram_socket:
+        socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0, ends.data());
+        break;
     case Shared::tcp:
         ends = tcp_connection();
         break;
     case Shared::packet_pipe:
+    case Shared::one_page_pipe:
         pipe2(ends.data(), O_CLOEXEC | O_DIRECT);
         break;
     case Shared::fifo: // open at both ends, and then blocking as a pipe is
@@ -524,7 +532,6 @@ std::array<int, 2> shared_input(Shared shared)
     case Shared::pipe:
     case Shared::nonblocking_pipe:
     case Shared::nonblocking_writer:
-    case Shared::one_page_pipe:
         pipe2(ends.data(), O_CLOEXEC);
         break;
     }
@@ -635,7 +642,7 @@ void feed(std::array<int, 2> ends, const std::vector<std::string>& pieces, const
             return;
         }
     }
-    if (shared == Shared::half_closed_socket) {
+    if (shared == Shared::half_closed_socket || shared == Shared::record_socket) {
         shutdown(fd, SHUT_WR);
     } else if (shared != Shared::file) {
         close(fd);
@@ -702,13 +709,16 @@ void run_in_turn(Shared shared, std::vector<std::string> pieces, const std::vect
     const int preset = preset_peek_offset(shared);
     EXPECT_EQ(offset, preset < 0 ? -1 : std::max<std::ptrdiff_t>(preset - std::ssize(used), 0));
     std::string rest;
+    if (shared == Shared::datagram_socket) {
+        shutdown(ends[0], SHUT_RD); // the end that a writer's close does not bring
+    }
     process::read_for(ends[0], rest, process::timeout);
     if (writer.joinable()) {
         writer.join();
     }
     EXPECT_EQ(rest, text.substr(std::min(used.size(), text.size())));
     close(ends[0]);
-    if (shared == Shared::half_closed_socket) {
+    if (shared == Shared::half_closed_socket || shared == Shared::record_socket) {
         close(ends[1]);
     }
     few_descriptors = false;
@@ -794,16 +804,15 @@ TEST(Program, RunsInTurnShareAnInput)
     }
 }
 
-// However the bytes come through a pipe, a FIFO or a socket: with pauses,
-// inside a number and a refused word and after a last digit, each piece
-// written once the run has looked at all before it and waits; more than a
-// pipe holds, inside a list or after it, a small write first as a shell
-// writes; from a writer or to a reader with O_NONBLOCK; a socket whose writer
-// shuts down its sending side alone; a run stopped and continued while it
-// waits, or left no descriptor to make (its own pipe made, but no epoll
-// instance, so that it cannot wait without taking). A pipe's word that the
-// writer pauses in for over a second is taken as far as it was read; a
-// socket's is kept.
+// However the bytes come through a pipe, a FIFO or a socket (see Shared):
+// with pauses, inside a number and a refused word and after a last digit,
+// each piece written once the run has looked at all before it and waits; more
+// than a pipe holds, inside a list or after it, a small write first as a shell
+// writes; from a writer or to a reader with O_NONBLOCK; a run stopped and
+// continued while it waits, or left few descriptors (see Meanwhile). A word
+// that the writer pauses in for over a second is taken as far as it was read
+// from a pipe or a UNIX socket, and kept over TCP; a record used in part is
+// taken whole.
 TEST(Program, RunsInTurnShareAnInputFilledAsTheyRun)
 {
     if (process::foreign_command() != nullptr) {
@@ -859,6 +868,7 @@ TEST(Program, RunsInTurnShareAnInputFilledAsTheyRun)
          {two_lists_first, two_lists_second},
          Meanwhile::no_more_descriptors},
         {Shared::socket, {"", "1 x", "5\n1 7\n"}, {x5, x5_again}, Meanwhile::no_more_descriptors},
+        {Shared::socket, {"", "1 x", "5"}, {x5}, Meanwhile::no_more_descriptors}, // its writer gone: by poll
         {Shared::pipe,
          {"2 6 5\n1 7\n"},
          {{sorted_5_6, "", 0, "2 6 5\n1 7\n"}},
@@ -883,6 +893,15 @@ TEST(Program, RunsInTurnShareAnInputFilledAsTheyRun)
         {Shared::socket, {"1 5\n" + large}, {{expected::sorted("\t5"), "", 0, "1 5"}}},
         {Shared::tcp, {"", "1 x", "5\n1 7\n"}, {x5, x5_again}, Meanwhile::no_more_descriptors},
         {Shared::one_page_pipe, {blanks_to_4096 + "x5\n1 7\n"}, {{three_prompts, x5.err, 1, blanks_to_4096}}},
+        {Shared::one_page_pipe, {"2 1 a", "b", "c", "d 5\n"}, {abcd}},
+        {Shared::datagram_socket,
+         {"2 5| 6 |2 9| 8\n"},
+         {{sorted_5_6, "", 0, "2 5 6"}, {sorted_8_9, "", 0, "2 5 6 2 9 8\n"}}},
+        {Shared::record_socket, {"2 1 12", "34\n"}, {{expected::sorted("\t1\t1234"), "", 0, "2 1 1234\n"}}},
+        {Shared::record_socket,
+         {"1" + std::string(65000, ' ') + "|" + std::string(2000, ' ') + "7\n"},
+         {{expected::sorted("\t7"), "", 0, "1" + std::string(67000, ' ') + "7\n"}}},
+        {Shared::tcp, {"1 5"}, {{expected::sorted("\t5"), "", 0, "1 5"}}},
         {Shared::small_buffer_socket, {"1 1234567\n"}, {{expected::sorted("\t1234567"), "", 0, "1 1234567"}}},
         {Shared::credentials_socket, {"2", " 1 ab", "cd 5\n"}, {abcd}},
         {Shared::half_closed_socket, {"2 5", " 6 1\n"}, {{sorted_5_6, "", 0, "2 5 6"}}},
