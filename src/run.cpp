@@ -1,3 +1,7 @@
+// The run's steps, from the first prompt to the exit status: what the entry
+// routine runs over the system's calls, and the layer's table over scripted
+// ones.
+
 #include "run.hpp"
 
 #include "dialogue.hpp"
