@@ -434,6 +434,19 @@ bool valgrind()
 #endif
 }
 
+// Whether the program runs with a sanitizer's runtime, which needs
+// descriptors of its own from its start: the test is built as it is.
+bool sanitized()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return true;
+#elif defined(__has_feature)
+    return __has_feature(address_sanitizer);
+#else
+    return false;
+#endif
+}
+
 // What runs in turn share as standard input: a file, written before they
 // start, or a channel that a writer fills as they run: a pipe (O_NONBLOCK at
 // the runs' end, or at the writer's), a FIFO, a socket (whose writer at the
@@ -911,6 +924,9 @@ TEST(Program, RunsInTurnShareAnInputFilledAsTheyRun)
     for (const Row& row : rows) {
         if (valgrind() && row.pieces.size() > 1) {
             continue; // a row that only waits: a second a run under valgrind
+        }
+        if ((valgrind() || sanitized()) && row.meanwhile == Meanwhile::few_descriptors_from_start) {
+            continue; // too few for valgrind or a sanitizer's runtime
         }
         run_in_turn(row.shared, row.pieces, row.turns, "\n", row.meanwhile);
         if (HasFatalFailure()) {
