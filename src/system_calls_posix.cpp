@@ -172,10 +172,11 @@ Kept& kept()
 // kept), and then on from where the last peek stopped without waiting, while
 // there is room and it holds more. A record socket's are peeked at a record
 // at a time from a peek offset, up to a record longer than the longest,
-// which is a failure (EMSGSIZE) where it comes first. A stream socket's first
-// peek shows all that it holds unless it stopped where the sender's
-// credentials change or at descriptors sent: only then is an offset set. The
-// offset that the socket had is given back.
+// which is a failure (EMSGSIZE) where it comes first; a count (`wait` false)
+// counts it, so that the layer looks again once it has taken what lies
+// before. A stream socket's first peek shows all that it holds unless it
+// stopped where the sender's credentials change or at descriptors sent: only
+// then is an offset set. The offset that the socket had is given back.
 std::ptrdiff_t peek_socket(int fd, char* data, std::size_t size, bool wait)
 {
     const Input& input = input_of(fd);
@@ -219,8 +220,8 @@ std::ptrdiff_t peek_socket(int fd, char* data, std::size_t size, bool wait)
         if (n == 0 && (!records || records_end(fd, got - kept_count))) {
             break; // the end (an empty record is passed over by the next peek)
         }
-        if (records && static_cast<std::size_t>(n) > longest_record) {
-            failed = got > 0 ? 0 : EMSGSIZE;
+        if (records && static_cast<std::size_t>(n) > longest_record && wait) {
+            failed = got > 0 ? 0 : EMSGSIZE; // a look stops before it; a count counts it
             break;
         }
         got += std::min(static_cast<std::size_t>(n), size - got);

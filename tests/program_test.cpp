@@ -903,6 +903,7 @@ TEST(Program, RunsInTurnShareAnInputFilledAsTheyRun)
         {Shared::record_socket,
          {"1 5\n|" + blanks_to_the_end + "|7"},
          {{expected::sorted("\t5"), "", 0, "1 5\n"}}},
+        {Shared::record_socket, {"1 5|7" + std::string(65537, ' ')}, {{three_prompts, too_long, 1, "1 5"}}},
         {Shared::socket, {"1 5\n" + large}, {{expected::sorted("\t5"), "", 0, "1 5"}}},
         {Shared::tcp, {"", "1 x", "5\n1 7\n"}, {x5, x5_again}, Meanwhile::no_more_descriptors},
         {Shared::one_page_pipe, {blanks_to_4096 + "x5\n1 7\n"}, {{three_prompts, x5.err, 1, blanks_to_4096}}},
