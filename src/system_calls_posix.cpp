@@ -35,7 +35,7 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
-#include <cstring>
+#include <iterator>
 #include <tuple>
 
 namespace array_sort {
@@ -112,7 +112,7 @@ const std::array<int, 2>& own_pipe()
 std::ptrdiff_t read_own_pipe(char* data, std::ptrdiff_t n)
 {
     for (std::ptrdiff_t got = 0; got < n;) {
-        got += ::read(own_pipe()[0], data + got, static_cast<std::size_t>(n - got));
+        got += ::read(own_pipe()[0], std::next(data, got), static_cast<std::size_t>(n - got));
     }
     return n;
 }
@@ -156,7 +156,7 @@ void set_peek_offset(int fd, int offset)
 // What a take from a record socket did not use of the last record it took:
 // the next reads and looks begin with it.
 struct Kept {
-    std::array<char, longest_record> data;
+    std::array<char, longest_record> data{};
     std::size_t from = 0;
     std::size_t to = 0;
 };
@@ -165,6 +165,59 @@ Kept& kept()
 {
     static Kept the_kept;
     return the_kept;
+}
+
+// The peek offset that a socket has now, as the takes have moved it since
+// the run `found` it, or -1 where it has none.
+int offset_now(int fd, int found)
+{
+    if (found >= 0) {
+        socklen_t length = sizeof found;
+        std::ignore = ::getsockopt(fd, SOL_SOCKET, SO_PEEK_OFF, &found, &length);
+    }
+    return found;
+}
+
+// A look into a socket under way (see peek_socket).
+struct Look {
+    int fd = -1;
+    char* data = nullptr;
+    std::size_t size = 0;
+    bool records = false;
+    bool wait = false;
+    std::size_t got = 0;        // the bytes copied, or counted
+    std::size_t kept_count = 0; // of them, those kept
+};
+
+// Peeks on from `look.got`. Returns false where the look ends there, with the
+// cause in `failed` where it fails.
+bool peek_on(Look& look, int& failed)
+{
+    // A record's peek returns all of the record (MSG_TRUNC), copied or not; a
+    // stream's, what it copied (TCP's would copy nothing).
+    const int flags =
+        MSG_PEEK | (look.records ? MSG_TRUNC : 0) | (look.wait && look.got == 0 ? 0 : MSG_DONTWAIT);
+    const ssize_t n = ::recv(look.fd, std::next(look.data, static_cast<std::ptrdiff_t>(look.got)),
+                             look.size - look.got, flags);
+    if (n < 0) {
+        failed = errno == EAGAIN && look.got > 0 ? 0 : errno; // EWOULDBLOCK is EAGAIN on Linux
+        if (look.records && look.got == 0) {
+            // Nothing but empty records that peeks pass over, or none: one is
+            // taken, since it holds nothing, so that the layer's poll does not
+            // find the input ready for it again and again.
+            std::ignore = ::recv(look.fd, nullptr, 0, MSG_DONTWAIT);
+        }
+        return false;
+    }
+    if (n == 0 && (!look.records || records_end(look.fd, look.got - look.kept_count))) {
+        return false; // the end (an empty record is passed over by the next peek)
+    }
+    if (look.records && static_cast<std::size_t>(n) > longest_record && look.wait) {
+        failed = look.got > 0 ? 0 : EMSGSIZE; // a look stops before it; a count counts it
+        return false;
+    }
+    look.got += std::min(static_cast<std::size_t>(n), look.size - look.got);
+    return true;
 }
 
 // Looks into a socket: the bytes kept, then its own, peeked at from its first
@@ -180,57 +233,31 @@ Kept& kept()
 std::ptrdiff_t peek_socket(int fd, char* data, std::size_t size, bool wait)
 {
     const Input& input = input_of(fd);
-    const bool records = input.kind == Kind::record_socket;
+    Look look{fd, data, size, input.kind == Kind::record_socket, wait};
     const Kept& k = kept();
-    std::size_t got = std::min(size, k.to - k.from);
-    std::copy_n(k.data.begin() + static_cast<std::ptrdiff_t>(k.from), got, data);
-    const std::size_t kept_count = got;
-    int offset_before = input.peek_offset;
-    if (offset_before >= 0) { // as the takes have moved it since
-        socklen_t length = sizeof offset_before;
-        std::ignore = ::getsockopt(fd, SOL_SOCKET, SO_PEEK_OFF, &offset_before, &length);
-    }
-    bool offset_set = records || offset_before >= 0;
+    look.got = look.kept_count = std::min(size, k.to - k.from);
+    std::copy_n(std::next(k.data.begin(), static_cast<std::ptrdiff_t>(k.from)), look.got, data);
+    const int offset_before = offset_now(fd, input.peek_offset);
+    bool offset_set = look.records || offset_before >= 0;
     if (offset_set) {
         set_peek_offset(fd, 0);
     }
-    int failed = 0; // the cause of a peek that failed
-    while (got < size) {
-        if (!offset_set && got > 0) {
-            if (bytes_held(fd) <= static_cast<std::ptrdiff_t>(got)) {
+    int failed = 0;
+    for (bool more = true; more && look.got < size;) {
+        if (!offset_set && look.got > 0) {
+            if (bytes_held(fd) <= static_cast<std::ptrdiff_t>(look.got)) {
                 break;
             }
-            set_peek_offset(fd, static_cast<int>(got));
+            set_peek_offset(fd, static_cast<int>(look.got));
             offset_set = true;
         }
-        // A record's peek returns all of the record (MSG_TRUNC), copied or
-        // not; a stream's, what it copied (TCP's would copy nothing).
-        const int flags = MSG_PEEK | (records ? MSG_TRUNC : 0) | (wait && got == 0 ? 0 : MSG_DONTWAIT);
-        const ssize_t n = ::recv(fd, data + got, size - got, flags);
-        if (n < 0) {
-            failed = errno == EAGAIN && got > 0 ? 0 : errno; // EWOULDBLOCK is EAGAIN on Linux
-            if (records && got == 0) {
-                // Nothing but empty records that peeks pass over, or none: one
-                // is taken, since it holds nothing, so that the layer's poll
-                // does not find the input ready for it again and again.
-                std::ignore = ::recv(fd, data, 0, MSG_DONTWAIT);
-            }
-            break;
-        }
-        if (n == 0 && (!records || records_end(fd, got - kept_count))) {
-            break; // the end (an empty record is passed over by the next peek)
-        }
-        if (records && static_cast<std::size_t>(n) > longest_record && wait) {
-            failed = got > 0 ? 0 : EMSGSIZE; // a look stops before it; a count counts it
-            break;
-        }
-        got += std::min(static_cast<std::size_t>(n), size - got);
+        more = peek_on(look, failed);
     }
     if (offset_set) {
         set_peek_offset(fd, offset_before);
     }
     errno = failed;
-    return failed == 0 ? static_cast<std::ptrdiff_t>(got) : -1;
+    return failed == 0 ? static_cast<std::ptrdiff_t>(look.got) : -1;
 }
 
 // A record socket's bytes: those kept first, then a record taken whole, the

@@ -356,13 +356,15 @@ TEST(DescriptorStreams, Table)
 {
     const std::string example = "4\n7 -3 7 0\n";
     const std::string sorted = expected::sorted("\t-3\t0\t7\t7");
-    // The entry routine's report of a failed read or write.
-    const auto read_failed = [](int cause) {
-        return "array-sort: read error: " + std::string(std::strerror(cause)) + "\n";
+    // The entry routine's report of a failed read or write, in the system's
+    // words. (The table runs in one thread.)
+    const auto failed = [](const char* what, int cause) {
+        std::string line = "array-sort: ";
+        // NOLINTNEXTLINE(concurrency-mt-unsafe)
+        return line.append(what).append(" error: ").append(std::strerror(cause)).append("\n");
     };
-    const auto write_failed = [](int cause) {
-        return "array-sort: write error: " + std::string(std::strerror(cause)) + "\n";
-    };
+    const auto read_failed = [&failed](int cause) { return failed("read", cause); };
+    const auto write_failed = [&failed](int cause) { return failed("write", cause); };
     // The one number of the list refused at a terminal, then the end of the input.
     const auto refused = [](const std::string& word) {
         return expected::number(1, 1) + expected::not_a_number(word) + expected::again +
@@ -452,11 +454,11 @@ TEST(DescriptorStreams, Table)
          Input::terminal},
         {"read fails inside a line",
          {"4\n1 2", {{5}, {0, EIO}}},
-         {expected::three_prompts, 1, EIO, 0, "\n" + read_failed(EIO)},
+         {expected::three_prompts, 1, EIO, 0, std::string("\n").append(read_failed(EIO))},
          Input::terminal},
         {"read fails inside the line that completes the list",
          {"2\n1 2", {{2}, {3}, {0, EIO}}},
-         {expected::three_prompts, 1, EIO, 0, "\n" + read_failed(EIO)},
+         {expected::three_prompts, 1, EIO, 0, std::string("\n").append(read_failed(EIO))},
          Input::terminal},
         // A console gives a line a read; one that begins with Ctrl-Z ends the input.
         {"console line that begins with Ctrl-Z",
@@ -668,10 +670,9 @@ TEST(DescriptorStreams, MovesBack)
 // however many.
 TEST(DescriptorStreams, SleepsLongerTheLongerNothingComes)
 {
-    std::vector<int> slept;
-    for (const int idle : {0, 1, 2, 5, 6, 7, 63, 64}) {
-        slept.push_back(array_sort::idle_sleep(idle));
-    }
+    const std::vector<int> idle = {0, 1, 2, 5, 6, 7, 63, 64};
+    std::vector<int> slept(idle.size());
+    std::transform(idle.begin(), idle.end(), slept.begin(), array_sort::idle_sleep);
     EXPECT_EQ(slept, (std::vector<int>{1, 2, 4, 32, 50, 50, 50, 50}));
 }
 
@@ -682,8 +683,9 @@ TEST(DescriptorStreams, SystemPollWaitsUntilReady)
 {
     std::array<int, 2> ends{};
     ASSERT_EQ(pipe(ends.data()), 0);
-    std::thread writer([&ends] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const auto late = std::chrono::milliseconds(200);
+    std::thread writer([&ends, late] {
+        std::this_thread::sleep_for(late);
         EXPECT_EQ(write(ends[1], "1", 1), 1);
     });
     EXPECT_EQ(array_sort::system_calls().poll(ends[0], false, 64), 1);

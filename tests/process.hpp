@@ -22,8 +22,11 @@ namespace process {
 
 // How long a test waits for the program to write what it expects.
 constexpr auto timeout = std::chrono::seconds(10);
-// The size of one read or write of a test.
+// The size of one read or write of a test, and the most that one read of
+// the program's output or the rest of its input takes: a record of 64 KiB
+// whole.
 constexpr std::size_t block = 4096;
+constexpr std::size_t most_read = 131072;
 
 // The command that starts the program: the built program, or the words of
 // ARRAY_SORT_COMMAND (apart by blanks) when it is set, to run the same rows
@@ -82,7 +85,7 @@ inline Seen read_for(int fd, std::string& into, std::chrono::milliseconds wait, 
         if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) == 0) {
             return Seen::nothing_more;
         }
-        std::array<char, 32 * block> buffer{}; // a record of 64 KiB whole
+        std::array<char, most_read> buffer{};
         const ssize_t n = read(fd, buffer.data(), buffer.size());
         if (n <= 0) {
             return Seen::end; // a terminal reports EIO once the program has closed it

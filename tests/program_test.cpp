@@ -168,13 +168,11 @@ int our_end(int fd, bool used)
     return fd;
 }
 
-// Whether the program is started with one descriptor more than the standard
-// ones, by a shell (which closes the test's descriptor 3, where a coverage
-// build's test has one open).
-bool few_descriptors = false;
-
-// Spawns the program with `actions` applied to its descriptors.
-pid_t spawn(const posix_spawn_file_actions_t& actions)
+// Spawns the program with `actions` applied to its descriptors; with
+// `few_descriptors`, by a shell that leaves it one more than the standard
+// ones (and closes the test's descriptor 3, where a coverage build's test has
+// one open).
+pid_t spawn(const posix_spawn_file_actions_t& actions, bool few_descriptors = false)
 {
     // A child that exits before reading all its input must not kill the test
     // with SIGPIPE; the child itself keeps the default action.
@@ -188,8 +186,8 @@ pid_t spawn(const posix_spawn_file_actions_t& actions)
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
 
     std::vector<char*> argv = process::program_argv();
-    std::array<std::string, 3> shell{"/bin/sh", "-c", "exec 3<&-; ulimit -S -n 4 && exec \"$0\""};
     if (few_descriptors) {
+        static std::array<std::string, 3> shell{"/bin/sh", "-c", "exec 3<&-; ulimit -S -n 4 && exec \"$0\""};
         argv.insert(argv.begin(), {shell[0].data(), shell[1].data(), shell[2].data()});
     }
     pid_t pid = -1;
@@ -199,7 +197,7 @@ pid_t spawn(const posix_spawn_file_actions_t& actions)
 }
 
 // Starts the program; with Stdin::file, `file` is its standard input.
-Child start(Stdin from, Stdout where, int file = -1)
+Child start(Stdin from, Stdout where, int file = -1, bool few_descriptors = false)
 {
     const std::array<int, 2> in = input_channel(from);
     std::array<int, 2> out{};
@@ -213,7 +211,7 @@ Child start(Stdin from, Stdout where, int file = -1)
     const bool input_used = connect(actions, from, in[0], file);
     child.filler = connect(actions, where, out[1]);
     posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-    child.pid = spawn(actions);
+    child.pid = spawn(actions, few_descriptors);
     posix_spawn_file_actions_destroy(&actions);
 
     close(in[0]);
@@ -478,7 +476,8 @@ enum class Shared {
 // The peek offset set before the runs on a socket: none (-1) but on these.
 int preset_peek_offset(Shared shared)
 {
-    return shared == Shared::socket ? 1000 : shared == Shared::half_closed_socket ? 0 : -1;
+    constexpr int past_the_input = 1000;
+    return shared == Shared::socket ? past_the_input : shared == Shared::half_closed_socket ? 0 : -1;
 }
 
 // Whether a channel's pieces are written a part at a time, a packet or a
@@ -624,6 +623,29 @@ void write_whole(int fd, std::string_view piece, std::size_t most = std::string:
     }
 }
 
+// Writes `piece` to `fd` as the writer of `shared` does: in parts, a byte at
+// a time, or from a process of its own.
+void write_piece(int fd, const std::string& piece, Shared shared)
+{
+    if (shared == Shared::credentials_socket) {
+        const pid_t writer = fork();
+        if (writer == 0) {
+            _exit(write(fd, piece.data(), piece.size()) == std::ssize(piece) ? 0 : 1);
+        }
+        int status = -1;
+        EXPECT_TRUE(waitpid(writer, &status, 0) == writer && status == 0);
+        return;
+    }
+    for (std::size_t at = 0, end = 0; in_parts(shared) && end != std::string::npos; at = end + 1) {
+        end = piece.find('|', at);
+        const std::string part = piece.substr(at, end - at); // an empty one too
+        EXPECT_EQ(write(fd, part.data(), part.size()), std::ssize(part));
+    }
+    if (!in_parts(shared)) {
+        write_whole(fd, piece, shared == Shared::small_buffer_socket ? 1 : std::string::npos);
+    }
+}
+
 // Writes `pieces` in turn to `fd`, each after the first once the program run
 // then (`running`) has looked at all before it and waits, and `meanwhile` is
 // done. Then closes `fd`, or shuts down its sending side, unless it is a
@@ -636,21 +658,7 @@ void feed(std::array<int, 2> ends, const std::vector<std::string>& pieces, const
         if (i > 0) {
             meanwhile_to(wait_until(running, 'S'), meanwhile, i + 1 == pieces.size(), ends[0]);
         }
-        const pid_t writer = shared == Shared::credentials_socket ? fork() : -1; // a process of its own
-        if (writer == 0) {
-            _exit(write(fd, pieces[i].data(), pieces[i].size()) == std::ssize(pieces[i]) ? 0 : 1);
-        }
-        int status = 0;
-        for (std::size_t at = 0, end = 0; in_parts(shared) && end != std::string::npos; at = end + 1) {
-            end = pieces[i].find('|', at);
-            const std::string part = pieces[i].substr(at, end - at); // an empty one too
-            EXPECT_EQ(write(fd, part.data(), part.size()), std::ssize(part));
-        }
-        if (writer > 0) {
-            EXPECT_TRUE(waitpid(writer, &status, 0) == writer && status == 0);
-        } else if (!in_parts(shared)) {
-            write_whole(fd, pieces[i], shared == Shared::small_buffer_socket ? 1 : std::string::npos);
-        }
+        write_piece(fd, pieces[i], shared);
         if (::testing::Test::HasFatalFailure()) {
             return;
         }
@@ -671,15 +679,16 @@ struct Turn {
     std::string used;
 };
 
-// Runs the program on `fd` once for each of `turns`, and checks what each
-// writes; a file's offset is just past what each used. Returns what the last
-// used.
+// Runs the program on `fd` once for each of `turns` (with few descriptors,
+// where `meanwhile` says so), and checks what each writes; a file's offset is
+// just past what each used. Returns what the last used.
 std::string take_turns(int fd, const std::vector<Turn>& turns, const std::string& line_end, bool file,
-                       std::atomic<pid_t>& running)
+                       std::atomic<pid_t>& running, Meanwhile meanwhile)
 {
     std::string used;
     for (const Turn& turn : turns) {
-        Child child = start(Stdin::file, Stdout::pipe, fd);
+        Child child =
+            start(Stdin::file, Stdout::pipe, fd, meanwhile == Meanwhile::few_descriptors_from_start);
         running = child.pid;
         expect(finish(child), {"a run in turn", "", turn.out, turn.err, turn.status});
         used = process::with_line_ends(turn.used, line_end);
@@ -705,7 +714,6 @@ void run_in_turn(Shared shared, std::vector<std::string> pieces, const std::vect
     const bool file = shared == Shared::file;
     const std::array<int, 2> ends = shared_input(shared);
     std::atomic<pid_t> running{-1};
-    few_descriptors = meanwhile == Meanwhile::few_descriptors_from_start;
     // A file's pieces are there before the first run.
     std::thread writer(feed, ends, file ? std::vector{text} : pieces, std::cref(running), meanwhile, shared);
     if (in_parts(shared)) {
@@ -715,7 +723,7 @@ void run_in_turn(Shared shared, std::vector<std::string> pieces, const std::vect
         writer.join();
         lseek(ends[0], 0, SEEK_SET);
     }
-    const std::string used = take_turns(ends[0], turns, line_end, file, running);
+    const std::string used = take_turns(ends[0], turns, line_end, file, running, meanwhile);
     int offset = -1; // a socket's peek offset is given back as it was, less what the runs took
     socklen_t size = sizeof offset;
     getsockopt(ends[0], SOL_SOCKET, SO_PEEK_OFF, &offset, &size);
@@ -734,7 +742,6 @@ void run_in_turn(Shared shared, std::vector<std::string> pieces, const std::vect
     if (shared == Shared::half_closed_socket || shared == Shared::record_socket) {
         close(ends[1]);
     }
-    few_descriptors = false;
 }
 
 // Runs in turn on one input, as `for i in 1 2 3; do array-sort; done <
