@@ -436,6 +436,21 @@ TEST(DescriptorStreams, Table)
          Input::file},
         {"numbers prompt fails: a pipe", {" 1 7", {}, third_fails}, prompts_eio, Input::pipe, "1 7"},
         {"the same at a terminal", {"1\n7\n", {{2}}, third_fails}, prompts_eio, Input::terminal, "7\n"},
+        {"and nothing said of the line's rest", {"1 7 9\n", {}, third_fails}, prompts_eio, Input::terminal},
+        {"second prompt fails at a terminal: no line read",
+         {"1\n7\n", {{2}}, {{99}, {0, EIO}}},
+         {expected::two_prompts.substr(0, expected::two_prompts.find('\n') + 1), 1, 0, EIO,
+          write_failed(EIO)},
+         Input::terminal,
+         "1\n7\n"},
+        {"numbers prompt fails after a count of 0 and a mark",
+         {"0\xef\xbb\xbf", {}, third_fails},
+         prompts_eio,
+         Input::pipe,
+         "0\xef\xbb\xbf"},
+        {"the list's last write fails",
+         {"1 7", {}, {{99}, {99}, {99}, {0, EIO}}},
+         {expected::three_prompts, 1, 0, EIO, write_failed(EIO)}},
         // Ctrl-D twice after "1 2" at a terminal: the line ends, and so does
         // the input, though the person types on. The report starts on a line
         // of its own.
@@ -634,6 +649,10 @@ TEST(DescriptorStreams, Table)
          {expected::sorted(""), 0, 0, 0, press_enter},
          Input::own_console,
          "\r\n"},
+        {"own console: the write error before Enter is asked for",
+         {"\r\n", {}, {{0, EIO}}},
+         {"", 1, 0, EIO, write_failed(EIO) + press_enter},
+         Input::own_console},
     };
     for (const auto& row : rows) {
         expect_run(row);
