@@ -848,7 +848,8 @@ TEST(Program, RunsInTurnShareAnInputFilledAsTheyRun)
     const std::string sorted_5_6 = expected::sorted("\t5\t6");
     const std::string sorted_8_9 = expected::sorted("\t8\t9");
     const std::string too_long = "array-sort: read error: Message too long\n";
-    const std::string blanks_to_the_end(65532, ' ');                 // of a look, after "1 5\n"
+    const std::string blanks_to_the_end(65532, ' '); // of a look, after "1 5\n"
+    const std::string a_record_of_64_kib(65536, ' ');
     const std::string blanks_to_4096 = "1" + std::string(4094, ' '); // then a word across the 4096th byte
     const Turn two_lists_first{expected::sorted("\t1\t2"), "", 0, "2 1 2"};
     const Turn two_lists_second{expected::sorted("\t3\t4"), "", 0, "2 1 2\n2 4 3"};
@@ -911,6 +912,10 @@ TEST(Program, RunsInTurnShareAnInputFilledAsTheyRun)
          {"1 5\n|" + blanks_to_the_end + "|7"},
          {{expected::sorted("\t5"), "", 0, "1 5\n"}}},
         {Shared::record_socket, {"1 5|7" + std::string(65537, ' ')}, {{three_prompts, too_long, 1, "1 5"}}},
+        {Shared::record_socket,
+         {a_record_of_64_kib + "|1 7\n"},
+         {{expected::sorted("\t7"), "", 0, a_record_of_64_kib + "1 7\n"}}},
+        {Shared::record_socket, {"1", " 5\n"}, {{expected::sorted("\t5"), "", 0, "1 5\n"}}},
         {Shared::socket, {"1 5\n" + large}, {{expected::sorted("\t5"), "", 0, "1 5"}}},
         {Shared::tcp, {"", "1 x", "5\n1 7\n"}, {x5, x5_again}, Meanwhile::no_more_descriptors},
         {Shared::one_page_pipe, {blanks_to_4096 + "x5\n1 7\n"}, {{three_prompts, x5.err, 1, blanks_to_4096}}},
