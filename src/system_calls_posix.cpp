@@ -205,7 +205,7 @@ bool peek_on(Look& look, int& failed)
             // Nothing but empty records that peeks pass over, or none: one is
             // taken, since it holds nothing, so that the layer's poll does not
             // find the input ready for it again and again.
-            std::ignore = ::recv(look.fd, nullptr, 0, MSG_DONTWAIT);
+            std::ignore = ::recv(look.fd, look.data, 0, MSG_DONTWAIT);
         }
         return false;
     }
