@@ -197,8 +197,8 @@ class InputBuffer final : public std::streambuf {
     //   run waits for more without taking it: on a pipe or a UNIX socket for
     //   at most a second in all (its writer may wait for the room that those
     //   bytes fill), after which they are taken; where it cannot wait
-    //   (Windows, a pipe of one page), they are taken at once. Once the
-    //   writer has gone, nothing more comes.
+    //   (Windows), they are taken at once. Once the writer has gone, nothing
+    //   more comes.
     // Where the input cannot be looked into, or what it holds counted, it is
     // read instead.
     void look_further()
